@@ -50,7 +50,7 @@ class FileSource {
     return Buffer[Pos];
   }
   void Take() { ++Pos; }
-  // Whether the very first read failed outright, as reading a directory does on POSIX.
+  // Whether the very first read failed outright (an I/O error).
   bool Unreadable() const { return FirstReadFailed; }
 
  private:
@@ -120,18 +120,6 @@ int IniPathLength() {
   return static_cast<int>(static_cast<const char *>(End) - IniPath);
 }
 
-// Whether the file at IniPath may be changed by this user, or does not exist yet. The
-// rename that puts a new file in place looks only at the directory's permissions, so a
-// read-only file, or another user's, is tested here: saving must leave it alone.
-bool MayReplaceIniFile() {
-  errno = 0;
-  if (std::FILE *File = std::fopen(IniPath, "r+b")) {
-    std::fclose(File);
-    return true;
-  }
-  return errno == ENOENT;
-}
-
 // A tag for the temporary file's name. Different processes saving at once must not
 // share a temporary file, and a random tag avoids needing a process id.
 uint32_t NextTempTag() {
@@ -169,6 +157,15 @@ std::FILE *CreateTempFile(char (&Temp)[TempPathSize], int Len) {
 
 }  // namespace
 
+bool IsTempFileName(const char *IniName, const char *Name) {
+  const std::size_t Len = std::strlen(IniName);
+  if (std::strncmp(Name, IniName, Len) != 0 || Name[Len] != '.') return false;
+  const char *Tag = Name + Len + 1;
+  for (int i = 0; i < 8; ++i)
+    if (!IsDigit(Tag[i]) && !(Tag[i] >= 'a' && Tag[i] <= 'f')) return false;
+  return std::strcmp(Tag + 8, ".tmp") == 0;
+}
+
 SettingsValues ParseSettings(const char *Data, std::size_t Size, SettingsValues Previous) {
   MemorySource In(Data, Size);
   ReadSettings(In, Previous);
@@ -177,7 +174,7 @@ SettingsValues ParseSettings(const char *Data, std::size_t Size, SettingsValues 
 
 void LoadSettings() {
   SettingsValues Values{MisailNum, BaseVisible};
-  std::FILE *File = IniPathLength() > 0 ? std::fopen(IniPath, "rb") : nullptr;
+  std::FILE *File = IniPathLength() > 0 ? OpenSettingsFile(IniPath) : nullptr;
   if (File != nullptr) {
     FileSource In(File);
     if (In.Unreadable())
@@ -201,7 +198,8 @@ bool SaveSettings() {
   int TextLen = std::snprintf(Text, sizeof Text, "%d\r\n%d\r\n", static_cast<int>(MisailNum),
                               static_cast<int>(BaseVisible));
   if (TextLen <= 0 || TextLen >= static_cast<int>(sizeof Text)) return false;
-  if (!MayReplaceIniFile()) return false;
+  if (!MayReplaceSettingsFile(IniPath)) return false;
+  RemoveStrayTempFiles(IniPath);
 
   char Temp[TempPathSize];
   std::FILE *File = CreateTempFile(Temp, Len);

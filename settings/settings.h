@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 // Enemy limit: a spawn needs 3 x carriers + singles below MisailNum - 4.
@@ -22,7 +23,8 @@ extern std::optional<int8_t> BaseVisibleOverride;
 void LoadSettings();
 // Writes both settings to IniPath as "%d" lines ended by CR LF, through a file beside it
 // that replaces the old one only once it is complete. Returns whether it was written;
-// the old file is untouched when not.
+// the old file is untouched when not. Something at IniPath that is not a regular file
+// (a folder, a FIFO, a device, a socket) is never replaced.
 bool SaveSettings();
 
 // Parses a settings file's bytes as LoadSettings does, starting from the given values.
@@ -32,9 +34,25 @@ struct SettingsValues {
 };
 SettingsValues ParseSettings(const char *Data, std::size_t Size, SettingsValues Previous);
 
+// Whether Name is one of the temporary files a save writes beside the file IniName
+// (IniName, a dot, eight hex digits, ".tmp"). Both are bare file names.
+bool IsTempFileName(const char *IniName, const char *Name);
+// A temporary file this much older than now was left by a save that was killed part-way;
+// a younger one may be another process's save under way.
+constexpr int StrayTempSeconds = 60;
+
 // Platform side, one file per platform:
 // Fills IniPath with the per-user (or system) settings file's path.
 void BuildIniPath();
+// Opens Path for reading when it is a regular file, else returns null: missing,
+// unreadable, a folder, a FIFO, a device, a socket. Never waits on what it finds.
+std::FILE *OpenSettingsFile(const char *Path);
+// Whether a new file may be put at Path: nothing is there yet, or a regular file this
+// user may write.
+bool MayReplaceSettingsFile(const char *Path);
+// Removes the stray temporary files beside Path (IsTempFileName, older than
+// StrayTempSeconds) and nothing else.
+void RemoveStrayTempFiles(const char *Path);
 // Puts the complete file Temp in place of Path in one step (replacing any old Path).
 // Returns whether it did; on failure Path is untouched.
 bool ReplaceFileWith(const char *Temp, const char *Path);

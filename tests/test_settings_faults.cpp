@@ -1,7 +1,8 @@
 // The settings file under faults: foreign encodings, noise, numbers beyond 32 bits,
 // things in the file's place that are not a file, a file the user may not change, and
-// saves cut off part-way. A load never crashes or writes; a save either puts a whole new
-// file in place or leaves the old one exactly as it was.
+// saves cut off part-way with the temporary files they leave. A load never crashes, waits
+// or writes; a save either puts a whole new file in place or leaves the old one exactly as
+// it was.
 #include "settings/settings.h"
 
 #include "tests/settings_files.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,7 +23,10 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +106,56 @@ std::optional<int> SaveInChild(bool AsNobody, F Prepare) {
   if (waitpid(Child, &Status, 0) != Child) return std::nullopt;
   if (WIFEXITED(Status) && WEXITSTATUS(Status) > 1) return std::nullopt;
   return Status;
+}
+
+// Runs LoadSettings in a forked child from the given values and reports what it loaded;
+// nullopt when the child did not finish, so a load that blocks fails the test instead of
+// hanging it (the alarm ends the child).
+std::optional<SettingsValues> LoadInChild(SettingsValues Previous) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return std::nullopt;
+  const pid_t Child = fork();
+  if (Child < 0) {
+    close(Pipe[0]);
+    close(Pipe[1]);
+    return std::nullopt;
+  }
+  if (Child == 0) {
+    close(Pipe[0]);
+    alarm(5);
+    MisailNum = Previous.MisailNum;
+    BaseVisible = Previous.BaseVisible;
+    LoadSettings();
+    const SettingsValues Got{MisailNum, BaseVisible};
+    _exit(write(Pipe[1], &Got, sizeof Got) == sizeof Got ? 0 : 1);
+  }
+  close(Pipe[1]);
+  int Status = 0;
+  const bool Ended =
+      waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  SettingsValues Got{};
+  const bool Read = Ended && read(Pipe[0], &Got, sizeof Got) == sizeof Got;
+  close(Pipe[0]);
+  if (!Read) return std::nullopt;
+  return Got;
+}
+
+// A descriptor closed when it goes out of scope, however the test leaves it.
+struct Descriptor {
+  int Fd = -1;
+  Descriptor() = default;
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  ~Descriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+// Sets Path's modification time (a symlink's own) to Age seconds before now.
+void SetAge(const fs::path &Path, std::time_t Age) {
+  const timeval When{std::time(nullptr) - Age, 0};
+  const timeval Times[2] = {When, When};
+  ASSERT_EQ(lutimes(Path.c_str(), Times), 0) << Path;
 }
 
 // ASCII text as UTF-16, each character in two bytes.
@@ -218,6 +273,164 @@ TEST_F(SettingsFaults, DirectoryWithContentsInPlaceOfTheFile) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"Tolvane.ini"});
 }
 
+// Something in the file's place that is not a regular file, or a path naming a device:
+// loading gives the defaults without waiting on it (a FIFO would wait for a writer
+// forever), and saving fails and leaves it as it was, creating nothing beside it.
+TEST_F(SettingsFaults, FifoSocketAndDeviceInPlaceOfTheFile) {
+  struct Case {
+    const char *Name;
+    fs::file_type Type;  // what to put at Ini, as lstat sees it; character: use /dev/null
+  } Cases[] = {
+      {"FIFO", fs::file_type::fifo},
+      {"UNIX socket", fs::file_type::socket},
+      {"symlink to /dev/null", fs::file_type::symlink},
+      {"IniPath is /dev/null", fs::file_type::character},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::error_code Ignored;
+    fs::remove(Ini, Ignored);
+    UsePath(Ini);
+    Descriptor Socket;  // held open so the socket stays live while the test looks at it
+    switch (C.Type) {
+      case fs::file_type::fifo: ASSERT_EQ(mkfifo(Ini.c_str(), 0600), 0); break;
+      case fs::file_type::socket: {
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        ASSERT_LT(Ini.string().size(), sizeof Address.sun_path);
+        std::strcpy(Address.sun_path, Ini.c_str());
+        Socket.Fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(Socket.Fd, 0);
+        ASSERT_EQ(bind(Socket.Fd, reinterpret_cast<sockaddr *>(&Address), sizeof Address), 0);
+        ASSERT_EQ(listen(Socket.Fd, 1), 0);
+        break;
+      }
+      case fs::file_type::symlink: fs::create_symlink("/dev/null", Ini); break;
+      default: UsePath("/dev/null"); break;
+    }
+    const fs::path At = C.Type == fs::file_type::character ? fs::path("/dev/null") : Ini;
+
+    const std::optional<SettingsValues> Got = LoadInChild({7, 0});
+    EXPECT_TRUE(Got.has_value()) << "the load blocked or crashed";
+    if (Got) {
+      EXPECT_EQ(Got->MisailNum, 100);
+      EXPECT_EQ(Got->BaseVisible, 1);
+    }
+
+    MisailNum = 42;
+    BaseVisible = 0;
+    const std::optional<int> Status = SaveInChild(false, [] { alarm(5); });
+    ASSERT_TRUE(Status.has_value());
+    EXPECT_TRUE(WIFEXITED(*Status)) << "the save blocked or crashed: status " << *Status;
+    if (WIFEXITED(*Status)) {
+      EXPECT_EQ(WEXITSTATUS(*Status), 0) << "the save claims success";
+    }
+
+    EXPECT_EQ(fs::symlink_status(At).type(), C.Type);
+    EXPECT_EQ(fs::status(At).type(),
+              C.Type == fs::file_type::symlink ? fs::file_type::character : C.Type);
+    if (C.Type == fs::file_type::symlink) {
+      std::error_code NotALink;
+      EXPECT_EQ(fs::read_symlink(Ini, NotALink), "/dev/null");
+    }
+    if (C.Type == fs::file_type::character) {
+      EXPECT_EQ(Listing(), std::vector<std::string>{});
+      for (auto &Entry : fs::directory_iterator("/dev"))
+        EXPECT_NE(Entry.path().filename().string().rfind("null.", 0), 0u) << Entry.path();
+    } else {
+      EXPECT_EQ(Listing(), std::vector<std::string>{"Tolvane.ini"});
+    }
+  }
+}
+
+// The names of a save's temporary files, and only those, are taken for strays.
+TEST(SettingsTempNames, OnlyTheIniNameADotEightLowerHexDigitsAndTmp) {
+  struct Case {
+    const char *IniName;
+    const char *Name;
+    bool Temp;
+  } Cases[] = {
+      {"Tolvane.ini", "Tolvane.ini.0badf00d.tmp", true},
+      {"Tolvane.ini", "Tolvane.ini.00000000.tmp", true},
+      {"Tolvane.ini", "Tolvane.ini.ffffffff.tmp", true},
+      {"a", "a.12345678.tmp", true},
+      {"Tolvane.ini", "Tolvane.ini", false},
+      {"Tolvane.ini", "Tolvane.ini.", false},
+      {"Tolvane.ini", "Tolvane.ini.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0BADF00D.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badF00d.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d0.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00g.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf 0d.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d.", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d.TMP", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d.tmp.bak", false},
+      {"Tolvane.ini", "Tolvane.ini.0badf00d_tmp", false},
+      {"Tolvane.ini", "Tolvane.ini-0badf00d.tmp", false},
+      {"Tolvane.ini", "Tolvane.ini..0badf00d.tmp", false},
+      {"Tolvane.ini", "Other.ini.0badf00d.tmp", false},
+      {"Tolvane.ini", "xTolvane.ini.0badf00d.tmp", false},
+      {"Tolvane.ini", "tolvane.ini.0badf00d.tmp", false},
+      {"Tolvane", "Tolvane.ini.0badf00d.tmp", false},
+      {"Tolvane.ini", "", false},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(IsTempFileName(C.IniName, C.Name), C.Temp) << C.IniName << " / " << C.Name;
+}
+
+// A save clears away the temporary files that killed saves left beside the settings file:
+// its own names, regular files, older than StrayTempSeconds. A younger one may be another
+// process's save under way, and anything else is not the saver's to remove.
+TEST_F(SettingsFaults, SaveRemovesOnlyOldStrayTempFiles) {
+  constexpr std::time_t Old = 2 * StrayTempSeconds, Young = StrayTempSeconds / 2;
+  WriteBytes(Ini, "150\r\n0\r\n");
+  const fs::path Elsewhere = Dir / "elsewhere";
+  fs::create_directory(Elsewhere);
+  WriteBytes(Elsewhere / "Tolvane.ini.0badf00d.tmp", "1");
+  SetAge(Elsewhere / "Tolvane.ini.0badf00d.tmp", Old);
+  struct Entry {
+    const char *Name;
+    std::time_t Age;  // negative: dated in the future
+    bool Removed;
+  } Files[] = {
+      {"Tolvane.ini.0badf00d.tmp", Old, true},
+      {"Tolvane.ini.00000000.tmp", 24 * 3600, true},
+      {"Tolvane.ini.12345678.tmp", Young, false},
+      {"Tolvane.ini.9abcdef0.tmp", -3600, false},
+      {"Tolvane.ini.tmp", Old, false},
+      {"Tolvane.ini.0BADF00D.tmp", Old, false},
+      {"Tolvane.ini.0badf00.tmp", Old, false},
+      {"Other.ini.0badf00d.tmp", Old, false},
+      {"Tolvane.ini.0badf00d.tmp.bak", Old, false},
+  };
+  std::vector<std::string> Kept{"Tolvane.ini", "elsewhere"};
+  for (const Entry &F : Files) {
+    WriteBytes(Dir / F.Name, "5");
+    SetAge(Dir / F.Name, F.Age);
+    if (!F.Removed) Kept.push_back(F.Name);
+  }
+  // Matching names on what is not a regular file: an empty folder, and a symlink to an
+  // old matching file elsewhere.
+  fs::create_directory(Dir / "Tolvane.ini.deadbeef.tmp");
+  SetAge(Dir / "Tolvane.ini.deadbeef.tmp", Old);
+  fs::create_symlink(Elsewhere / "Tolvane.ini.0badf00d.tmp", Dir / "Tolvane.ini.cafef00d.tmp");
+  SetAge(Dir / "Tolvane.ini.cafef00d.tmp", Old);
+  Kept.push_back("Tolvane.ini.deadbeef.tmp");
+  Kept.push_back("Tolvane.ini.cafef00d.tmp");
+  std::sort(Kept.begin(), Kept.end());
+
+  MisailNum = 77;
+  BaseVisible = 1;
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(Listing(), Kept);
+  EXPECT_EQ(ReadBytes(Ini), FileText(77, 1));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dir / "Tolvane.ini.deadbeef.tmp")));
+  EXPECT_TRUE(fs::is_symlink(Dir / "Tolvane.ini.cafef00d.tmp"));
+  EXPECT_EQ(ReadBytes(Elsewhere / "Tolvane.ini.0badf00d.tmp"), "1");
+}
+
 // A settings file that this user may not write is left alone, even though the directory
 // would let a new file be put in its place. Root may write anything, so those cases run
 // as user nobody in a child process.
@@ -308,19 +521,31 @@ TEST_F(SettingsFaults, SaveKilledPartWayKeepsTheOldFile) {
   ASSERT_TRUE(WIFSIGNALED(*Status)) << "status " << *Status;
   EXPECT_EQ(WTERMSIG(*Status), SIGXFSZ);
   EXPECT_EQ(ReadBytes(Ini), Old);
-  // The killed save's temporary file may be left beside it; nothing else is touched.
+  // The killed save's temporary file is left beside it; nothing else is touched.
+  std::vector<std::string> Strays;
   for (const std::string &Name : Listing()) {
     if (Name == "Tolvane.ini") continue;
     EXPECT_TRUE(Name.rfind("Tolvane.ini.", 0) == 0 && Name.size() > 4 &&
                 Name.compare(Name.size() - 4, 4, ".tmp") == 0)
         << Name;
+    EXPECT_TRUE(IsTempFileName("Tolvane.ini", Name.c_str())) << Name;
+    Strays.push_back(Name);
   }
+  ASSERT_EQ(Strays.size(), 1u);
 
   ASSERT_TRUE(SaveSettings());
   EXPECT_EQ(ReadBytes(Ini), FileText(123456, -7));
   const SettingsValues Got = LoadFrom({0, 0});
   EXPECT_EQ(Got.MisailNum, 123456);
   EXPECT_EQ(Got.BaseVisible, -7);
+
+  // The stray is still young, as another save under way would be; once it is old, the
+  // next save removes it.
+  EXPECT_TRUE(fs::exists(Dir / Strays[0])) << "a young temporary file was removed";
+  SetAge(Dir / Strays[0], StrayTempSeconds + 5);
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Tolvane.ini"});
+  EXPECT_EQ(ReadBytes(Ini), FileText(123456, -7));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // tolvane-sim run as a separate process: its output formats, its errors and the
 // repeatability of a battle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +33,12 @@ std::string TempPath(const std::string &Name) {
   return ::testing::TempDir() + "tolvane-sim-" + std::to_string(getpid()) + "-" + Name;
 }
 
-SimRun Sim(const std::string &Args) {
+// A TimeLimit in seconds ends a run that might never finish (status 124).
+SimRun Sim(const std::string &Args, int TimeLimit = 0) {
   const std::string Out = TempPath("out"), Err = TempPath("err");
+  const std::string Limit = TimeLimit > 0 ? "timeout " + std::to_string(TimeLimit) + " " : "";
   const std::string Command =
-      std::string(TOLVANE_SIM) + " " + Args + " >" + Out + " 2>" + Err + " </dev/null";
+      Limit + TOLVANE_SIM + " " + Args + " >" + Out + " 2>" + Err + " </dev/null";
   const int Raw = std::system(Command.c_str());
   SimRun R{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadAll(Out), ReadAll(Err)};
   std::remove(Out.c_str());
@@ -100,6 +103,33 @@ TEST(Sim, SettingsFileLoadsAsTheSaverWouldAndFlagsOverrideIt) {
     }
   }
   std::remove(Path.c_str());
+}
+
+// A settings path naming a FIFO or a device is no settings file: the run takes the
+// defaults at once instead of waiting for a writer or reading the device, and leaves it be.
+TEST(Sim, SettingsPathThatIsNoFileGivesTheDefaults) {
+  const std::string Fifo = TempPath("settings.fifo");
+  std::remove(Fifo.c_str());
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string Path;
+    mode_t Type;
+  } Cases[] = {{Fifo, S_IFIFO}, {"/dev/null", S_IFCHR}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Path);
+    const SimRun R = Sim("--ticks 1500 --trace --dump --settings " + C.Path, 20);
+    struct stat Info {};
+    EXPECT_EQ(lstat(C.Path.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & S_IFMT, C.Type);
+    EXPECT_EQ(R.Status, 0) << "124: the run never finished. " << R.Err;
+    if (R.Status != 0) continue;
+    const std::vector<std::string> L = Lines(R.Out);
+    ASSERT_GE(L.size(), 2u);
+    EXPECT_EQ(L[1], "marker shpBaseC 316 472 1");
+    EXPECT_NE(R.Out.find("\nenemy "), std::string::npos)
+        << "no enemy: the limit is not the default";
+  }
+  std::remove(Fifo.c_str());
 }
 
 TEST(Sim, DumpListsTheFinalStateConsistently) {

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace {
 
@@ -55,6 +59,52 @@ void BuildIniPath() {
     return;
   }
   std::memcpy(IniPath, Path.c_str(), Path.size() + 1);
+}
+
+std::FILE *OpenSettingsFile(const char *Path) {
+  // Looked at before it is opened: opening a FIFO waits for a writer, and opening a
+  // device may do something to it.
+  struct stat Info {};
+  if (stat(Path, &Info) != 0 || !S_ISREG(Info.st_mode)) return nullptr;
+  // Non-blocking and checked again, in case something else took the name meanwhile.
+  const int Fd = open(Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) return nullptr;
+  if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    close(Fd);
+    return nullptr;
+  }
+  std::FILE *File = fdopen(Fd, "rb");
+  if (File == nullptr) close(Fd);
+  return File;
+}
+
+bool MayReplaceSettingsFile(const char *Path) {
+  struct stat Info {};
+  if (stat(Path, &Info) != 0) return errno == ENOENT;
+  if (!S_ISREG(Info.st_mode)) return false;
+  // The rename that puts the new file in place looks only at the directory's
+  // permissions, so a read-only file, or another user's, is tested here.
+  const int Fd = open(Path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  close(Fd);
+  return true;
+}
+
+void RemoveStrayTempFiles(const char *Path) {
+  const char *Slash = std::strrchr(Path, '/');
+  const std::string Dir = Slash == nullptr ? "." : Slash == Path ? "/" : std::string(Path, Slash);
+  const char *IniName = Slash == nullptr ? Path : Slash + 1;
+  DIR *Listing = opendir(Dir.c_str());
+  if (Listing == nullptr) return;
+  const std::time_t Now = std::time(nullptr);
+  while (const dirent *Entry = readdir(Listing)) {
+    if (!IsTempFileName(IniName, Entry->d_name)) continue;
+    struct stat Info {};
+    if (fstatat(dirfd(Listing), Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(Info.st_mode) && Now - Info.st_mtime > StrayTempSeconds)
+      unlinkat(dirfd(Listing), Entry->d_name, 0);
+  }
+  closedir(Listing);
 }
 
 bool ReplaceFileWith(const char *Temp, const char *Path) {

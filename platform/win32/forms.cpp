@@ -1,7 +1,9 @@
 #include "platform/win32/forms.h"
 
+#include <io.h>
 #include <shlobj.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -100,6 +102,15 @@ void TApplication::SetTitle(const std::wstring &NewTitle) {
   if (Handle) SetWindowTextW(Handle, Title.c_str());
 }
 
+// Enter and Esc press the default and the cancel button only while no Shift, Ctrl or Alt
+// is held; held, they go to the focused control like any other key.
+static bool IsModifiedEnterOrEsc(const MSG &Msg) {
+  if ((Msg.message != WM_KEYDOWN && Msg.message != WM_SYSKEYDOWN) ||
+      (Msg.wParam != VK_RETURN && Msg.wParam != VK_ESCAPE))
+    return false;
+  return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+}
+
 void TApplication::Run() {
   if (!MainForm) return;
   MainForm->Show();
@@ -108,7 +119,9 @@ void TApplication::Run() {
     bool Handled = false;
     if (OnMessage) OnMessage(Msg, Handled);
     if (Handled) continue;
-    if (MainForm->IsDialog() && IsDialogMessageW(MainForm->Handle, &Msg)) continue;
+    if (MainForm->IsDialog() && !IsModifiedEnterOrEsc(Msg) &&
+        IsDialogMessageW(MainForm->Handle, &Msg))
+      continue;
     TranslateMessage(&Msg);
     DispatchMessageW(&Msg);
   }
@@ -123,6 +136,22 @@ void TApplication::DestroyForms() {
   for (TWinForm *Form : Forms) delete Form;
   Forms.clear();
   MainForm = nullptr;
+}
+
+// ---- Font ---------------------------------------------------------------------------
+
+TFormFont CreateFormFont() {
+  HDC Screen = GetDC(nullptr);
+  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+  HFONT Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+  HGDIOBJ Old = SelectObject(Screen, Font);
+  TEXTMETRICW Metrics{};
+  GetTextMetricsW(Screen, &Metrics);
+  SelectObject(Screen, Old);
+  ReleaseDC(nullptr, Screen);
+  return {Font, Metrics.tmHeight > 0 ? int(Metrics.tmHeight) : 15};
 }
 
 // ---- Pictures -----------------------------------------------------------------------
@@ -266,6 +295,52 @@ void BuildIniPath() {
     return;
   }
   std::strcat(IniPath, "\\Tolvane.ini");
+}
+
+// Whether an open stream is a file on disk, not a device or a pipe.
+static bool IsDiskFile(std::FILE *File) {
+  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(File)))) == FILE_TYPE_DISK;
+}
+
+std::FILE *OpenSettingsFile(const char *Path) {
+  std::FILE *File = std::fopen(Path, "rb");  // fails for a folder
+  if (File && !IsDiskFile(File)) {
+    std::fclose(File);
+    return nullptr;
+  }
+  return File;
+}
+
+bool MayReplaceSettingsFile(const char *Path) {
+  // A rename replaces a read-only file too: test that this user may write it.
+  errno = 0;
+  std::FILE *File = std::fopen(Path, "r+b");
+  if (!File) return errno == ENOENT;
+  const bool Disk = IsDiskFile(File);
+  std::fclose(File);
+  return Disk;
+}
+
+void RemoveStrayTempFiles(const char *Path) {
+  const char *Slash = std::strrchr(Path, '\\');
+  if (!Slash) return;
+  const std::string Pattern = std::string(Path) + ".*.tmp";
+  WIN32_FIND_DATAA Found;
+  HANDLE Search = FindFirstFileA(Pattern.c_str(), &Found);
+  if (Search == INVALID_HANDLE_VALUE) return;
+  FILETIME Now;
+  GetSystemTimeAsFileTime(&Now);
+  const auto Ticks = [](const FILETIME &T) {  // 100 ns since 1601
+    return (uint64_t(T.dwHighDateTime) << 32) | T.dwLowDateTime;
+  };
+  const uint64_t Stray = uint64_t(StrayTempSeconds) * 10000000u;
+  do {
+    if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        IsTempFileName(Slash + 1, Found.cFileName) &&
+        Ticks(Now) > Ticks(Found.ftLastWriteTime) + Stray)
+      DeleteFileA((std::string(Path, Slash + 1) + Found.cFileName).c_str());
+  } while (FindNextFileA(Search, &Found));
+  FindClose(Search);
 }
 
 bool ReplaceFileWith(const char *Temp, const char *Path) {

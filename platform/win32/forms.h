@@ -130,6 +130,16 @@ class TGdiCanvas : public TCanvas {
   void Invalidate(const TShape &Shape);
 };
 
+// The forms' font, "ＭＳ Ｐゴシック" laid out 15 pixels high at 120 pixels per inch, made
+// for this screen's density. TextHeight is its height here: places and sizes laid out
+// for 15 follow it, as ScaleToText does.
+struct TFormFont {
+  HFONT Font;
+  int TextHeight;
+};
+TFormFont CreateFormFont();
+inline int ScaleToText(int Value, int TextHeight) { return MulDiv(Value, TextHeight, 15); }
+
 // A 32-bit top-down DIB section holding a picture (or an icon image).
 HBITMAP MakeBitmap(const TPicture &Picture, HDC Dc);
 // An icon from a picture (opaque) of the given size.

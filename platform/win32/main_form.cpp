@@ -14,6 +14,10 @@ HWND PreviewParent = nullptr;
 
 TSaverWindow *SaverWindow = nullptr;
 
+// The cursor's display count as ShowCursor last gave it: the cursor shows at 0 or more.
+static int CursorCount = 0;
+static void ShowCursorCounted(BOOL Show) { CursorCount = ShowCursor(Show); }
+
 // The virtual screen: the rectangle that covers every monitor, which may start at
 // negative coordinates.
 static RECT VirtualScreen() {
@@ -32,7 +36,7 @@ TSaverWindow::TSaverWindow() {
     POINT Cursor{0, 0};
     GetCursorPos(&Cursor);
     Form.StartCursorPos = {Cursor.x, Cursor.y};
-    ShowCursor(FALSE);
+    ShowCursorCounted(FALSE);
   } else {
     RECT Parent{0, 0, 0, 0};
     GetWindowRect(PreviewParent, &Parent);
@@ -40,6 +44,11 @@ TSaverWindow::TSaverWindow() {
     Height = Parent.bottom - Parent.top;
   }
   CreateHandle(Width, Height);
+  // The markers, laid out 8 x 8, follow the screen's density like every form's components.
+  const TFormFont FormFont = CreateFormFont();
+  DeleteObject(FormFont.Font);  // only its height is needed: no text is drawn here
+  for (TShape *Marker : {&Form.shpBaseL, &Form.shpBaseC, &Form.shpBaseR})
+    Marker->Width = Marker->Height = ScaleToText(8, FormFont.TextHeight);
   Canvas = new TGdiCanvas(Handle);
   frmMain = &Form;
   RECT Client;
@@ -112,7 +121,8 @@ LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
       Form.FormKeyDown(&Form);
       return 0;
     case WM_SETCURSOR:
-      if (SaverMode == smRun) {
+      // No cursor over the saver while it is hidden; during the password prompt it shows.
+      if (SaverMode == smRun && CursorCount < 0) {
         SetCursor(nullptr);
         return TRUE;
       }
@@ -158,19 +168,19 @@ void TfrmMain::FormCloseQuery(TObject *, bool &CanClose) {
   if (!Module) return;
   using TVerify = BOOL(WINAPI *)(HWND);
   if (auto Verify = ProcAddress<TVerify>(Module, "VerifyScreenSavePwd")) {
-    ShowCursor(TRUE);
+    ShowCursorCounted(TRUE);
     if (!Verify(SaverWindow->Handle)) {
       CanClose = false;
       POINT Cursor{0, 0};
       GetCursorPos(&Cursor);
       StartCursorPos = {Cursor.x, Cursor.y};
-      ShowCursor(FALSE);
+      ShowCursorCounted(FALSE);
     }
   }
   FreeLibrary(Module);
 }
 
 void TfrmMain::FormDestroy(TObject *) {
-  ShowCursor(TRUE);
+  ShowCursorCounted(TRUE);
   SaveSettingsAnywhere();
 }

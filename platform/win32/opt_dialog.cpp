@@ -16,17 +16,9 @@ static const wchar_t LimitText[] = L"敵の飛来数　＝　";
 TOptDialog::TOptDialog() {
   // Laid out at 120 pixels per inch with a text height of 15: the font follows the
   // screen's density, then every place and size follows the font's new text height.
-  HDC Screen = GetDC(nullptr);
-  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
-  Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
-  HGDIOBJ Old = SelectObject(Screen, Font);
-  TEXTMETRICW Metrics{};
-  GetTextMetricsW(Screen, &Metrics);
-  SelectObject(Screen, Old);
-  ReleaseDC(nullptr, Screen);
-  TextHeight = Metrics.tmHeight > 0 ? Metrics.tmHeight : 15;
+  const TFormFont FormFont = CreateFormFont();
+  Font = FormFont.Font;
+  TextHeight = FormFont.TextHeight;
 
   RECT Frame{0, 0, Scale(393), Scale(214)};
   AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
@@ -78,10 +70,7 @@ void TOptDialog::CreateParams(TCreateParams &P) {
   P.Y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - P.Height) / 2);
 }
 
-void TOptDialog::DoShow() {
-  FormShow(this);
-  chkBaseVisible.SetFocus();
-}
+void TOptDialog::DoShow() { FormShow(this); }
 
 void TOptDialog::FormShow(TObject *) {
   LoadSettings();
@@ -127,6 +116,12 @@ LRESULT TOptDialog::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+      // The form names no active control: each activation focuses the first in the tab
+      // order, however it came about.
+      if (LOWORD(wParam) == WA_INACTIVE) break;
+      chkBaseVisible.SetFocus();
+      return 0;
     case WM_DESTROY:
       Handle = nullptr;
       return 0;

@@ -36,7 +36,7 @@ class TOptDialog : public TWinForm {
   int TextHeight = 15;
 
   // A place or size laid out at 120 pixels per inch, for this screen.
-  int Scale(int Value) const { return MulDiv(Value, TextHeight, 15); }
+  int Scale(int Value) const { return ScaleToText(Value, TextHeight); }
   RECT Bounds(int Left, int Top, int Width, int Height) const;
 };
 

@@ -5,6 +5,8 @@
 //                             then serves stdin commands ("children", "info", "close")
 //                             and closes itself after SECONDS or when stdin ends
 //   probe dialog              the settings dialog's controls, one per line
+//   probe window CLASS        the top-level window of that class, with its children
+//   probe font DPI            the text height of the forms' font made for DPI
 //   probe box CAPTION         the message box with that caption, one line per control
 //   probe lock PATH           holds PATH open against writers until stdin ends
 //   probe post TARGET MSG WPARAM
@@ -66,9 +68,13 @@ std::string Describe(HWND Window) {
   GetClientRect(Window, &C);
   DWORD Pid = 0;
   GetWindowThreadProcessId(Window, &Pid);
+  POINT Origin{0, 0};
+  ClientToScreen(Window, &Origin);
   return "hwnd=" + Number(reinterpret_cast<uintptr_t>(Window)) + " pid=" + Number(Pid) +
          " class=" + ClassOf(Window) +
          " style=" + Number(DWORD(GetWindowLongW(Window, GWL_STYLE)), true) +
+         " exstyle=" + Number(DWORD(GetWindowLongW(Window, GWL_EXSTYLE)), true) +
+         " ox=" + std::to_string(Origin.x) + " oy=" + std::to_string(Origin.y) +
          " x=" + std::to_string(R.left) + " y=" + std::to_string(R.top) +
          " w=" + std::to_string(R.right - R.left) + " h=" + std::to_string(R.bottom - R.top) +
          " cw=" + std::to_string(C.right) + " ch=" + std::to_string(C.bottom) +
@@ -166,7 +172,10 @@ BOOL CALLBACK PrintControl(HWND Window, LPARAM) {
   if (Class == "msctls_trackbar32")
     Line += " pos=" + std::to_string(SendMessageW(Window, TBM_GETPOS, 0, 0)) +
             " min=" + std::to_string(SendMessageW(Window, TBM_GETRANGEMIN, 0, 0)) +
-            " max=" + std::to_string(SendMessageW(Window, TBM_GETRANGEMAX, 0, 0));
+            " max=" + std::to_string(SendMessageW(Window, TBM_GETRANGEMAX, 0, 0)) +
+            " page=" + std::to_string(SendMessageW(Window, TBM_GETPAGESIZE, 0, 0)) +
+            " line=" + std::to_string(SendMessageW(Window, TBM_GETLINESIZE, 0, 0)) +
+            " tics=" + std::to_string(SendMessageW(Window, TBM_GETNUMTICS, 0, 0));
   if (Class == "Static")
     Line += " icon=" + std::to_string(SendMessageW(Window, STM_GETICON, 0, 0) != 0 ? 1 : 0);
   // The text last: it may hold blanks.
@@ -186,6 +195,30 @@ int PrintWindow(const wchar_t *Class, const wchar_t *Caption) {
   if (GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info)) Focus = Info.hwndFocus;
   Out("window " + Describe(Window) + " text=" + TextOf(Window));
   EnumChildWindows(Window, PrintControl, 0);
+  return 0;
+}
+
+// ---- font ---------------------------------------------------------------------------
+
+// The height of the forms' font as the system makes it for a screen of Dpi: what their
+// places and sizes, laid out for a text height of 15, are scaled by.
+int PrintTextHeight(int Dpi) {
+  HFONT Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+  HDC Dc = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(Dc, Font);
+  TEXTMETRICW Metrics{};
+  const BOOL Ok = GetTextMetricsW(Dc, &Metrics);
+  SelectObject(Dc, Old);
+  ReleaseDC(nullptr, Dc);
+  DeleteObject(Font);
+  if (!Ok) {
+    Out("error GetTextMetrics");
+    return 1;
+  }
+  Out("textheight " + std::to_string(Metrics.tmHeight) + " screendpi " +
+      std::to_string(GetDeviceCaps(GetDC(nullptr), LOGPIXELSY)));
   return 0;
 }
 
@@ -234,14 +267,18 @@ int Post(const std::wstring &Target, const wchar_t *Msg, const wchar_t *wParam) 
 }  // namespace
 
 int wmain(int argc, wchar_t **argv) {
+  // Real pixels, whatever the screen's density, as the saver sees them.
+  SetProcessDPIAware();
   const std::wstring Command = argc > 1 ? argv[1] : L"";
   if (Command == L"parent" && (argc == 5 || (argc == 6 && std::wstring(argv[5]) == L"hidden")))
     return RunParent(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), argc == 6);
   if (Command == L"dialog" && argc == 2) return PrintWindow(L"TolvaneForm", L"設定ダイアログ");
+  if (Command == L"window" && argc == 3) return PrintWindow(argv[2], nullptr);
+  if (Command == L"font" && argc == 3) return PrintTextHeight(_wtoi(argv[2]));
   if (Command == L"box" && argc == 3) return PrintWindow(L"#32770", argv[2]);
   if (Command == L"lock" && argc == 3) return RunLock(argv[2]);
   if (Command == L"post" && argc == 5) return Post(argv[2], argv[3], argv[4]);
-  Out("usage: probe parent W H SECONDS [hidden] | dialog | box CAPTION | lock PATH | "
-      "post TARGET MSG WPARAM");
+  Out("usage: probe parent W H SECONDS [hidden] | dialog | window CLASS | font DPI | "
+      "box CAPTION | lock PATH | post TARGET MSG WPARAM");
   return 2;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the Wine tests of the Tolvane.scr in BUILD_DIR: builds the probe helper beside it,
-# makes a fresh Wine prefix there, starts an own Xvfb on a free display, runs
+# Runs the Wine tests of the Tolvane.scr in BUILD_DIR: builds the probe helper beside it
+# and, in BUILD_DIR/doubles, a copy of the saver with stand-ins for the system's password
+# libraries beside it, where Windows looks first; makes a fresh Wine prefix there, starts an own Xvfb on a free display, runs
 # wine_tests.py (further arguments select tests by name) and stops Wine and Xvfb again,
 # also on failure. The last line is "N passed, M failed".
 set -euo pipefail
@@ -38,14 +39,25 @@ trap 'exit 130' INT TERM
 
 [ -f "$build/Tolvane.scr" ] || setup_failed "no $build/Tolvane.scr"
 
+# The helpers, cross-built: the probe, and the password-library doubles (PASSWORD.CPL,
+# MPR.DLL) beside a copy of the saver.
+cross() {
+  local out=$1 src=$2
+  shift 2
+  [ -f "$out" ] && [ "$out" -nt "$src" ] && [ "$out" -nt "$here/double_log.h" ] && return 0
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -s -o "$out" "$src" "$@" \
+    >"$build/helpers.log" 2>&1 || {
+    head -n 20 "$build/helpers.log"
+    setup_failed "cannot build $(basename "$out") (log: $build/helpers.log)"
+  }
+}
 probe=$build/probe.exe
-if [ ! -f "$probe" ] || [ "$here/probe.cpp" -nt "$probe" ]; then
-  if ! x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -municode -s \
-    -o "$probe" "$here/probe.cpp" -lgdi32 >"$build/probe.log" 2>&1; then
-    head -n 20 "$build/probe.log"
-    setup_failed "cannot build the probe (log: $build/probe.log)"
-  fi
-fi
+doubles=$build/doubles
+mkdir -p "$doubles"
+cross "$probe" "$here/probe.cpp" -municode -lgdi32
+cross "$doubles/PASSWORD.CPL" "$here/password_double.cpp" -shared
+cross "$doubles/MPR.DLL" "$here/mpr_double.cpp" -shared
+cp "$build/Tolvane.scr" "$doubles/Tolvane.scr"
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 : >"$build/xvfb.display"
@@ -102,7 +114,7 @@ grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || setup_failed "registry setting
 log=$build/wine-tests.log
 : >"$log"
 rm -rf "$build/wine-shots"
-TOLVANE_SCR=$build/Tolvane.scr TOLVANE_PROBE=$probe TOLVANE_SHOTS=$build/wine-shots \
+TOLVANE_SCR=$build/Tolvane.scr TOLVANE_PROBE=$probe TOLVANE_DOUBLES=$doubles TOLVANE_SHOTS=$build/wine-shots \
   TOLVANE_LOG=$log timeout -k 10 900 python3 "$here/wine_tests.py" "$@" &
 runner_pid=$!
 rc=0

@@ -21,6 +21,7 @@ import time
 
 SCR = os.environ["TOLVANE_SCR"]
 PROBE = os.environ["TOLVANE_PROBE"]
+DOUBLES = os.environ["TOLVANE_DOUBLES"]  # a copy of the saver beside the library doubles
 PREFIX = os.environ["WINEPREFIX"]
 SHOTS = os.environ.get("TOLVANE_SHOTS", "")
 SYSTEM_INI = os.path.join(PREFIX, "drive_c/windows/system32/Tolvane.ini")
@@ -29,9 +30,11 @@ SYSTEM_INI_WIN = r"C:\windows\system32\Tolvane.ini"
 WINE_ENV = dict(os.environ, LC_ALL="ja_JP.UTF-8", WINEDEBUG="-all")
 
 DIALOG_CAPTION = "設定ダイアログ"
+TITLE = "スクリーンセーバーサンプル  for Arkenfell"
 LIMIT_LABEL = "敵の飛来数　＝　"
 PASSWORD_KEY = r"HKEY_USERS\.Default\Control Panel\Desktop"
 WM_CLOSE, WM_SYSCOMMAND = 0x0010, 0x0112
+WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_EX_TOPMOST = 0x80000000, 0x10000000, 0x00C00000, 0x8
 SC_CLOSE, SC_SCREENSAVE = 0xF060, 0xF140
 
 BLACK, LIME, YELLOW = (0, 0, 0), (0, 255, 0), (255, 255, 0)
@@ -67,8 +70,8 @@ def check(condition, message):
 started = []  # every process the current test started; killed when it ends
 
 
-def wine(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL):
-    p = subprocess.Popen(["wine", *map(str, args)], env=WINE_ENV, stdin=stdin, stdout=stdout,
+def wine(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, env=WINE_ENV):
+    p = subprocess.Popen(["wine", *map(str, args)], env=env, stdin=stdin, stdout=stdout,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     started.append(p)
     return p
@@ -239,12 +242,14 @@ def record(line):
     kind, *pairs = head.split()
     r = dict(p.split("=", 1) for p in pairs if "=" in p)
     r["kind"], r["text"] = kind, text
-    for k in ("x", "y", "w", "h", "cw", "ch", "pid", "hwnd", "parent", "pos", "check",
-              "focus", "visible", "icon", "min", "max"):
+    for k in ("x", "y", "w", "h", "cw", "ch", "ox", "oy", "pid", "hwnd", "parent", "pos",
+              "check", "focus", "visible", "icon", "min", "max", "page", "line", "tics", "call",
+              "count", "cursor", "answer", "foreground", "reserved", "data"):
         if k in r:
             r[k] = int(r[k])
-    if "style" in r:
-        r["style"] = int(r["style"], 16)
+    for k in ("style", "exstyle"):
+        if k in r:
+            r[k] = int(r[k], 16)
     return r
 
 
@@ -366,13 +371,13 @@ def set_password_flag(value):
 
 # ---- common flows -----------------------------------------------------------------
 
-def start_fullscreen(*args, what="/s"):
+def start_fullscreen(*args, what="/s", run=saver):
     pointer(*START)
     # Wine answers GetCursorPos from its own record for 100 ms after a pointer event it
     # saw; only later does it ask X. Let that record expire so the saver's start
     # position is where the pointer really is.
     time.sleep(0.3)
-    p = saver(*(args or ("/s",)))
+    p = run(*(args or ("/s",)))
     w = wait_window(p, "frmMain", what)
     # The first mouse move arrives at the start position and must not end it.
     still_runs(p, 0.5, f"{what} with the pointer at rest")
@@ -389,16 +394,48 @@ def launchers(width):
     return [centre - width // 3, centre, centre + width // 3]
 
 
-def marker_error(shot, base_x):
-    """Why the launcher marker at base_x is not an 8x8 yellow-rimmed lime square standing
-    on the bottom edge with black beside it, or None."""
-    bottom = shot.h
-    for dy in range(-1, 8):
-        for dx in range(-1, 9):
-            x, y = base_x - 4 + dx, bottom - 8 + dy
-            if dx in (-1, 8) or dy == -1:
+def mul_div(a, b, c):
+    """Windows' MulDiv for positive numbers: a * b / c, rounded half up."""
+    return (2 * a * b + c) // (2 * c)
+
+
+def text_height(dpi):
+    """The height of the forms' font on a screen of dpi, as the system makes it."""
+    r = subprocess.run(["wine", PROBE, "font", str(dpi)], env=WINE_ENV, capture_output=True,
+                       timeout=30, start_new_session=True)
+    words = r.stdout.decode(errors="replace").split()
+    check(r.returncode == 0 and words[:1] == ["textheight"], f"probe font: {words}")
+    return int(words[1])
+
+
+def set_dpi(dpi):
+    """The screen's pixels per inch for programs started from now on; None: the default."""
+    key = r"HKEY_CURRENT_USER\Control Panel\Desktop"
+    if dpi is None:
+        args = ["reg", "delete", key, "/v", "LogPixels", "/f"]
+    else:
+        args = ["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"]
+    r = subprocess.run(["wine", *args], env=WINE_ENV, capture_output=True, timeout=60)
+    check(dpi is None or r.returncode == 0, f"wine reg add LogPixels failed: {r.returncode}")
+
+
+MARKER = None  # the markers' size at the default 96 pixels per inch, found by main
+
+
+def marker_error(shot, base_x, size=None):
+    """Why the launcher marker at base_x is not a size x size yellow-rimmed lime square
+    with its top 8 rows above the bottom edge, black beside it, or None. The markers are
+    laid out 8 x 8 and follow the density; their place does not."""
+    size = size or MARKER
+    top = shot.h - 8
+    for dy in range(-1, size + 1):
+        for dx in range(-1, size + 1):
+            x, y = base_x - 4 + dx, top + dy
+            if y >= shot.h:
+                continue
+            if dx in (-1, size) or dy in (-1, size):
                 want = BLACK
-            elif dx in (0, 7) or dy in (0, 7):
+            elif dx in (0, size - 1) or dy in (0, size - 1):
                 want = YELLOW
             else:
                 want = LIME
@@ -409,7 +446,7 @@ def marker_error(shot, base_x):
 
 def markers_absent_error(shot):
     for base_x in launchers(shot.w):
-        for x in range(base_x - 4, base_x + 4):
+        for x in range(base_x - 4, base_x - 4 + MARKER):
             for y in range(shot.h - 8, shot.h):
                 if shot.pixel(x, y) in (LIME, YELLOW):
                     return f"marker colour at ({x},{y})"
@@ -462,6 +499,7 @@ SWITCH_ROWS = [
     ("-Sxyz", ["-Sxyz"], "saver"),
     ("/s with more arguments", ["/s", "/p", "1"], "saver"),
     ("/p <hwnd>", ["/p", "<hwnd>"], "preview"),
+    ("/P <hwnd>", ["/P", "<hwnd>"], "preview"),
     ("/p alone", ["/p"], 255),
     ("/p 1 2", ["/p", "1", "2"], 255),
     ("/p:123", ["/p:123"], 255),
@@ -471,6 +509,7 @@ SWITCH_ROWS = [
     ("/?", ["/?"], 255),
     ("/a", ["/a"], 0),
     ("/a 12345", ["/a", "12345"], 0),
+    ("/A", ["/A"], 0),
 ]
 
 
@@ -491,7 +530,7 @@ def switch_case(args, mode):
         expect_file(SYSTEM_INI, b"100\r\n1\r\n", "saver")
     elif mode == "preview":
         parent = Parent(200, 150)
-        p = saver("/p", str(parent.hwnd))
+        p = saver(args[0], str(parent.hwnd))
         parent.wait_child("the preview window")
         parent.close()
         expect_exit(p, 0, "preview after its parent closed")
@@ -668,6 +707,11 @@ FULLSCREEN_INPUT = [
     ("one pixel up", ["mousemove", START[0], START[1] - 1], True),
     ("left button", ["click", 1], True),
     ("right button", ["click", 3], True),
+    ("middle button", ["click", 2], True),
+    ("X button 1", ["click", 8], True),
+    ("X button 2", ["click", 9], True),
+    ("Alt", ["key", "alt"], True),
+    ("F10", ["key", "F10"], True),
     ("a move to the start position", ["mousemove", *START], False),
 ]
 
@@ -829,6 +873,10 @@ def focus_on(name):
     return verify
 
 
+def pause(d):
+    time.sleep(1.0)
+
+
 def close_box(d):
     w = d.window
     pointer(w["x"] + w["w"] - 14, w["y"] + 11)
@@ -863,6 +911,12 @@ DIALOG_ROWS = [
     ("Tab to Cancel and Enter stores nothing", b"5\r\n1\r\n",
      [["space", "Tab", "Tab", "Tab"], focus_on("cancel"), ["Return"]], "same"),
     ("Alt+F4 stores nothing", None, [["space", "Tab", "Right"], ["alt+F4"]], None),
+    ("Enter and Esc with Shift, Ctrl or Alt do nothing", None,
+     [["shift+Return", "ctrl+Return", "alt+Return", "shift+Escape", "ctrl+Escape"], pause,
+      shows(100, 100, 1), ["Return"]], b"100\r\n1\r\n"),
+    ("Shift+Enter and Ctrl+Enter on OK do nothing", None,
+     [["Tab", "Tab"], focus_on("ok"), ["shift+Return", "ctrl+Return"], pause, focus_on("ok"),
+      ["Escape"]], None),
     ("the close box stores nothing", None, [["Tab", "Right"], close_box], None),
 ]
 
@@ -904,6 +958,235 @@ def dialog_look():
     check(len(colours) >= 4, f"the program icon has only {len(colours)} colours")
     xdo("key", "Escape")
     expect_exit(p, 0, "dialog")
+
+
+@test("dialog: each activation puts the focus on the check box")
+def dialog_reactivated():
+    p = saver("/c")
+    window = wait_window(p, DIALOG_CAPTION, "dialog")
+    retry(lambda: focus_on("check_box")(read_dialog()))
+    xdo("key", "Tab")
+    retry(lambda: focus_on("track")(read_dialog()))
+    other = Parent(200, 150)  # another program's window takes the activation
+    wait_for(lambda: xdo("getwindowfocus") != window.id, 5, "another window to take the focus")
+    w = read_dialog().window
+    pointer(w["x"] + w["w"] // 2, (w["y"] + w["oy"]) // 2)  # on the caption
+    xdo("click", 1)
+    retry(lambda: focus_on("check_box")(read_dialog()))
+    xdo("key", "space")
+    retry(lambda: shows(100, 100, 0)(read_dialog()))
+    xdo("key", "Return")
+    expect_exit(p, 0, "dialog")
+    expect_file(SYSTEM_INI, b"100\r\n0\r\n", "dialog")
+    other.close()
+
+
+# The dialog as laid out at 120 pixels per inch for a text height of 15: left, top,
+# width, height; None where a label takes the size of its text.
+DIALOG_LAYOUT = {
+    "Ventrel　スクリーンセーバー": (59, 14, None, None),
+    "落ちてくる敵ミサイルを迎撃します": (73, 44, None, None),
+    LIMIT_LABEL + "100": (24, 128, None, None),
+    "発射台の表示": (24, 80, 137, 17),
+    "": (24, 152, 201, 41),  # the track bar
+    "OK": (296, 112, 81, 33),
+    "ｷｬﾝｾﾙ": (296, 160, 81, 33),
+}
+
+
+@table("dialog: layout at the screen's density", [(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)])
+def dialog_layout(dpi):
+    set_dpi(dpi)
+    try:
+        height = text_height(dpi)
+        p = saver("/c")
+        wait_window(p, DIALOG_CAPTION, "dialog")
+        d = read_dialog()
+        shot = Shot(f"dialog-{dpi}dpi")
+        w = d.window
+        check(w["text"] == DIALOG_CAPTION, f"caption {w['text']}")
+        check((w["cw"], w["ch"]) == (mul_div(393, height, 15), mul_div(214, height, 15)),
+              f"client {w['cw']}x{w['ch']} for a text height of {height}")
+        check(abs((w["x"] + w["w"] // 2) - shot.w // 2) <= 1 and
+              abs((w["y"] + w["h"] // 2) - shot.h // 2) <= 1, f"dialog not centred: {w}")
+        icon = [c for c in d.controls if c.get("icon")]
+        check(len(icon) == 1, f"icons {icon}")
+        placed = {c["text"]: c for c in d.controls if not c.get("icon")}
+        check(sorted(placed) == sorted(DIALOG_LAYOUT), f"controls {sorted(placed)}")
+        for text, (left, top, width, height15) in [*DIALOG_LAYOUT.items(), (None, (8, 8, 32, 32))]:
+            c = icon[0] if text is None else placed[text]
+            # Edges are scaled, so that neighbours stay neighbours.
+            x, y = mul_div(left, height, 15), mul_div(top, height, 15)
+            got = (c["x"] - w["ox"], c["y"] - w["oy"], c["w"], c["h"])
+            want = (x, y, mul_div(left + width, height, 15) - x if width else got[2],
+                    mul_div(top + height15, height, 15) - y if height15 else height)
+            if text is None:
+                want = (x, y, 32, 32)  # the icon at its own size
+            name = "icon" if text is None else text or "track bar"
+            check(got == want, f"'{name}' at {got}, expected {want}")
+            check(got[2] > 0, f"'{name}' has no width")
+        t = d.track
+        check((t["min"], t["max"], t["page"], t["line"], t["pos"]) == (10, 256, 50, 1, 100),
+              f"track bar {t}")
+        xdo("key", "Escape")
+        expect_exit(p, 0, "dialog")
+    finally:
+        set_dpi(None)
+
+
+@table("full screen: markers follow the screen's density",
+       [(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)])
+def fullscreen_markers_dpi(dpi):
+    set_dpi(dpi)
+    try:
+        size = mul_div(8, text_height(dpi), 15)
+        p, _ = start_fullscreen()
+        shot = Shot(f"battle-{dpi}dpi")
+        for base_x in launchers(shot.w):
+            error = marker_error(shot, base_x, size)
+            check(error is None, f"{size} x {size} marker at x={base_x}: {error}")
+        xdo("key", "a")
+        expect_exit(p, 0, "saver")
+    finally:
+        set_dpi(None)
+
+
+@test("full screen: a top-most pop-up; the application window holds the title")
+def fullscreen_windows():
+    p, _ = start_fullscreen()
+    saver_window = probe_window("window", "TolvaneForm")
+    app = probe_window("window", "TolvaneApplication")
+    check(saver_window and app, "the probe cannot see the saver's windows")
+    s, a = saver_window[0], app[0]
+    check(s["text"] == "frmMain", f"saver window text {s['text']}")
+    check(s["exstyle"] & WS_EX_TOPMOST, f"saver window not top-most: {s['exstyle']:#x}")
+    check(s["style"] & WS_POPUP and not s["style"] & WS_CAPTION, f"saver style {s['style']:#x}")
+    check(a["text"] == TITLE, f"application title '{a['text']}', expected '{TITLE}'")
+    xdo("key", "a")
+    expect_exit(p, 0, "saver")
+
+
+@table("preview that cannot start leaves the settings file alone",
+       [("/p abc", "error box"), ("a second preview", "second")])
+def preview_failed_start(case):
+    before = b"150\r\n0\r\n"
+    write(SYSTEM_INI, before)
+    stamp = os.stat(SYSTEM_INI).st_mtime_ns
+    if case == "error box":
+        p = saver("/p", "abc")
+        wait_window(p, "Tolvane", "error box")
+        xdo("key", "Return")
+        expect_exit(p, 0, "after the error box")
+    else:
+        parent = Parent(200, 150)
+        first = saver("/p", str(parent.hwnd))
+        parent.wait_child("the first preview")
+        expect_exit(saver("/p", str(parent.hwnd)), 255, "a second preview")
+    check(os.stat(SYSTEM_INI).st_mtime_ns == stamp, "the settings file was written")
+    expect_file(SYSTEM_INI, before, "a preview that did not start")
+    expect_file(USER_INI, None, "a preview that did not start")
+    if case == "second":
+        parent.close()
+        expect_exit(first, 0, "the first preview")
+
+
+# ---- the system's password libraries, through doubles ----------------------------
+
+MOVED = (300, 200)  # where the pointer is when a refused password prompt closes
+
+
+class Doubles:
+    """The saver's copy beside the PASSWORD.CPL and MPR.DLL doubles, and their log."""
+
+    def __init__(self, answers="", move=None):
+        self.log = os.path.join(DOUBLES, "calls.log")
+        remove(self.log)
+        self.env = dict(WINE_ENV, WINEDLLOVERRIDES="mpr=n",
+                        TOLVANE_DOUBLE_LOG="Z:" + self.log.replace("/", "\\"),
+                        TOLVANE_PASSWORD_ANSWERS=answers,
+                        TOLVANE_PASSWORD_MOVE="%d,%d" % move if move else "")
+
+    def saver(self, *args):
+        return wine([os.path.join(DOUBLES, "Tolvane.scr"), *args], env=self.env)
+
+    def lines(self):
+        try:
+            with open(self.log, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def calls(self, kind):
+        return [record(line) for line in self.lines() if line.startswith(kind + " ")]
+
+
+@test("password check: refused, the saver runs on from the pointer's place; accepted, it closes")
+def password_refused_then_accepted():
+    set_password_flag(1)
+    try:
+        d = Doubles(answers="0,1", move=MOVED)
+        p, _ = start_fullscreen(run=d.saver)
+        xdo("key", "a")
+        wait_for(lambda: d.calls("verify"), 10, "the password check")
+        still_runs(p, 1.0, "saver after a refused password")
+        pointer(*MOVED)  # where the prompt left the pointer: the new start position
+        still_runs(p, 1.0, "saver with the pointer at its new start position")
+        check(len(d.calls("verify")) == 1, f"the prompt opened again: {d.lines()}")
+        pointer(MOVED[0] + 1, MOVED[1])
+        expect_exit(p, 0, "saver after an accepted password")
+        calls = d.calls("verify")
+        check([c["answer"] for c in calls] == [0, 1], f"checks {d.lines()}")
+        for c in calls:
+            check((c["class"], c["text"]) == ("TolvaneForm", "frmMain"),
+                  f"check {c['call']} for the window {c['class']} '{c['text']}'")
+            check(c["count"] == 0, f"check {c['call']}: cursor display count {c['count']}, "
+                                   "expected 0 (shown once over the hidden saver)")
+            check(c["cursor"] == 1, f"check {c['call']}: no cursor over the saver")
+        loads = [line for line in d.lines() if line.split()[0] in ("loaded", "freed")]
+        check(loads == ["loaded PASSWORD.CPL", "freed PASSWORD.CPL"] * 2, f"library {loads}")
+        expect_file(SYSTEM_INI, b"100\r\n1\r\n", "saver after the accepted check")
+    finally:
+        set_password_flag(None)
+
+
+@table("password check: the library is never loaded", [("flag 0", 0), ("flag 2", 2),
+                                                       ("no value", None)])
+def password_not_loaded(value):
+    set_password_flag(value)
+    try:
+        d = Doubles(answers="0")
+        p, _ = start_fullscreen(run=d.saver)
+        xdo("key", "a")
+        expect_exit(p, 0, "saver without a password check")
+        check(d.lines() == [], f"a password library was touched: {d.lines()}")
+        expect_file(SYSTEM_INI, b"100\r\n1\r\n", "saver on closing")
+    finally:
+        set_password_flag(None)
+
+
+@table("password change", [
+    ("/a: for the foreground window", ["/a"], "foreground"),
+    ("/A 12345: for that window", ["/A", "12345"], 12345),
+    ("-a 1 2: for the foreground window", ["-a", "1", "2"], "foreground"),
+])
+def password_change(args, parent):
+    owner = Parent(200, 150)  # the window the user was in
+    wait_for(lambda: xdo("getwindowname", xdo("getwindowfocus")) == "Probe parent", 5,
+             "the probe's window in front")
+    d = Doubles()
+    p = d.saver(*args)
+    expect_exit(p, 0, "password change")
+    calls = d.calls("change")
+    check(len(calls) == 1, f"calls {d.lines()}")
+    c = calls[0]
+    want = owner.hwnd if parent == "foreground" else parent
+    check(c["hwnd"] == want, f"parent {c['hwnd']}, expected {want} "
+                             f"(the foreground window at the call: {c['foreground']})")
+    check((c["provider"], c["reserved"], c["data"]) == ("SCRSAVE", 0, 0), f"call {c}")
+    check(d.lines()[0] == "loaded MPR.DLL" and d.lines()[-1] == "freed MPR.DLL",
+          f"library {d.lines()}")
+    expect_file(SYSTEM_INI, None, "password change")
+    owner.close()
 
 
 # ---- the per-user file ------------------------------------------------------------
@@ -1012,12 +1295,13 @@ def stop(signum, frame):
 
 
 def main():
-    global USER_INI
+    global USER_INI, MARKER
     signal.signal(signal.SIGTERM, stop)
     selected = [(n, f) for n, f in TESTS if not sys.argv[1:] or any(a in n for a in sys.argv[1:])]
     passed = failed = 0
     try:
         USER_INI = user_ini_path()
+        MARKER = mul_div(8, text_height(96), 15)
     except Failure as e:
         say(f"FAIL setup: {e}")
         say("0 passed, 1 failed")

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -316,6 +317,36 @@ TEST(X11Saver, SettingsAreSavedOnACleanStopUnlessOverridden) {
     XSync(D, False);
     std::filesystem::remove_all(Dir);
   }
+}
+
+// A FIFO where the settings file belongs: the saver starts at once with the defaults
+// instead of waiting for a writer, and its save on a clean stop leaves the FIFO be.
+TEST(X11Saver, FifoInPlaceOfTheSettingsFileGivesTheDefaultsAndIsKept) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("fifo");
+  const std::string Ini = Dir + "/Tolvane.ini";
+  ASSERT_EQ(mkfifo(Ini.c_str(), 0600), 0);
+  const Window Win = MakeWindow(D, 200, 100);
+  TChild Saver({TOLVANE, "--window-id", Hex(Win), "--seed", "11"}, SaverEnv(Dir));
+
+  TPixels P;
+  ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
+      << "nothing drawn: is the saver waiting on the FIFO? " << Saver.Err();
+  EXPECT_TRUE(AllMarkers(P));
+
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 0) << Saver.Err();
+  EXPECT_EQ(Saver.Err(), "");
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Ini)));
+  std::vector<std::string> Names;
+  for (const auto &Entry : std::filesystem::directory_iterator(Dir))
+    Names.push_back(Entry.path().filename().string());
+  EXPECT_EQ(Names, std::vector<std::string>{"Tolvane.ini"}) << "nothing is saved beside it";
+  XDestroyWindow(D, Win);
+  XSync(D, False);
+  std::filesystem::remove_all(Dir);
 }
 
 TEST(X11Saver, BadWindowsAndDisplaysGetOneLineAndAFailingStatus) {
