@@ -1189,6 +1189,30 @@ def password_change(args, parent):
     owner.close()
 
 
+@test("full screen: its save removes only the old temporary files a killed save left")
+def fullscreen_removes_strays():
+    names = {"Tolvane.ini.0badf00d.tmp": True, "Tolvane.ini.12345678.tmp": False,
+             "Tolvane.ini.tmp": False, "Other.ini.0badf00d.tmp": False}
+    folder = os.path.dirname(SYSTEM_INI)
+    for name in names:
+        write(os.path.join(folder, name), b"1")
+    young = time.time() - 10
+    for name in names:
+        aged = time.time() - 120 if name != "Tolvane.ini.12345678.tmp" else young
+        os.utime(os.path.join(folder, name), (aged, aged))
+    try:
+        p, _ = start_fullscreen()
+        xdo("key", "a")
+        expect_exit(p, 0, "saver")
+        check(content(SYSTEM_INI) == b"100\r\n1\r\n", "the settings were not saved")
+        for name, removed in names.items():
+            there = os.path.exists(os.path.join(folder, name))
+            check(there != removed, f"{name} {'left' if there else 'removed'}")
+    finally:
+        for name in names:
+            remove(os.path.join(folder, name))
+
+
 # ---- the per-user file ------------------------------------------------------------
 
 class Lock:
