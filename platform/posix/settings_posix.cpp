@@ -97,6 +97,8 @@ void RemoveStrayTempFiles(const char *Path) {
   DIR *Listing = opendir(Dir.c_str());
   if (Listing == nullptr) return;
   const std::time_t Now = std::time(nullptr);
+  // readdir on a stream of this call's own is safe; readdir_r is the deprecated one.
+  // cppcheck-suppress readdirCalled
   while (const dirent *Entry = readdir(Listing)) {
     if (!IsTempFileName(IniName, Entry->d_name)) continue;
     struct stat Info {};
