@@ -34,12 +34,12 @@ bool ReferenceWindowId(const char *Text, uint32_t &Id) {
 bool Same(const X11Options &A, const X11Options &B) {
   return A.Mode == B.Mode && A.WindowId == B.WindowId &&
          A.DelayMicroseconds == B.DelayMicroseconds && A.MisailNum == B.MisailNum &&
-         A.NoMarkers == B.NoMarkers && A.Seed == B.Seed && A.Display == B.Display &&
+         A.Markers == B.Markers && A.Fps == B.Fps && A.Seed == B.Seed && A.Display == B.Display &&
          A.ErrorStatus == B.ErrorStatus;
 }
 
 // The long-option command line that states every option of O, for the modes that have
-// a long option.
+// a long option. (Whether the mode came from a Windows switch is not an option.)
 std::vector<std::string> CommandLineOf(const X11Options &O) {
   std::vector<std::string> Args = {"tolvane", "--delay", std::to_string(O.DelayMicroseconds)};
   switch (O.Mode) {
@@ -61,7 +61,8 @@ std::vector<std::string> CommandLineOf(const X11Options &O) {
     Args.push_back("--seed");
     Args.push_back(std::to_string(*O.Seed));
   }
-  if (O.NoMarkers) Args.push_back("--no-markers");
+  if (O.Markers) Args.push_back(*O.Markers ? "--markers" : "--no-markers");
+  if (O.Fps) Args.push_back("--fps");
   if (!O.Display.empty()) {
     Args.push_back("--display");
     Args.push_back(O.Display);

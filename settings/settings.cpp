@@ -198,7 +198,7 @@ bool SaveSettings() {
   int TextLen = std::snprintf(Text, sizeof Text, "%d\r\n%d\r\n", static_cast<int>(MisailNum),
                               static_cast<int>(BaseVisible));
   if (TextLen <= 0 || TextLen >= static_cast<int>(sizeof Text)) return false;
-  if (!MayReplaceSettingsFile(IniPath)) return false;
+  if (!MayReplaceSettingsFile(IniPath) || !MakeSettingsFolder(IniPath)) return false;
   RemoveStrayTempFiles(IniPath);
 
   char Temp[TempPathSize];

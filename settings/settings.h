@@ -47,6 +47,9 @@ void BuildIniPath();
 // Opens Path for reading when it is a regular file, else returns null: missing,
 // unreadable, a folder, a FIFO, a device, a socket. Never waits on what it finds.
 std::FILE *OpenSettingsFile(const char *Path);
+// Creates the folder that holds Path where it is missing, with any missing folder above
+// it, for this user alone (mode 0700, as the XDG rules ask). Returns whether it is there.
+bool MakeSettingsFolder(const char *Path);
 // Whether a new file may be put at Path: nothing is there yet, or a regular file this
 // user may write.
 bool MayReplaceSettingsFile(const char *Path);

@@ -337,7 +337,7 @@ TEST_F(SettingsFile, FailedSaveLeavesNoTrace) {
       // The temporary file is written here and the replacing fails.
       {"directory in place of the file", Dir / "folder"},
       {"parent is a regular file", Dir / "plain" / "Tolvane.ini"},
-      {"parent directory missing", Dir / "nowhere" / "Tolvane.ini"},
+      {"a missing folder under a regular file", Dir / "plain" / "deeper" / "Tolvane.ini"},
   };
   const std::vector<std::string> Before = Listing(Dir);
   for (const Case &C : Cases) {
@@ -355,6 +355,22 @@ TEST_F(SettingsFile, FailedSaveLeavesNoTrace) {
   IniPath[0] = '\0';
   EXPECT_FALSE(SaveSettings());
   EXPECT_EQ(Listing(Dir), Before);
+}
+
+// A settings folder that is not there yet (a fresh ~/.config) is made, with any missing
+// folder above it, for this user alone; one that exists keeps its mode.
+TEST_F(SettingsFile, SaveMakesMissingFoldersForThisUserAlone) {
+  fs::create_directory(Dir / "shared");
+  fs::permissions(Dir / "shared", fs::perms::all);
+  const fs::path Ini = Dir / "shared" / "config" / "tolvane" / "Tolvane.ini";
+  SetIniPath(Ini.string());
+  MisailNum = 42;
+  BaseVisible = 0;
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(ReadBytes(Ini), "42\r\n0\r\n");
+  for (const fs::path &Made : {Dir / "shared" / "config", Dir / "shared" / "config" / "tolvane"})
+    EXPECT_EQ(fs::status(Made).permissions(), fs::perms::owner_all) << Made;
+  EXPECT_EQ(fs::status(Dir / "shared").permissions(), fs::perms::all);
 }
 
 // Runs SaveSettings as an unprivileged user in a child process; root ignores directory

@@ -78,6 +78,21 @@ std::FILE *OpenSettingsFile(const char *Path) {
   return File;
 }
 
+bool MakeSettingsFolder(const char *Path) {
+  const char *Slash = std::strrchr(Path, '/');
+  if (Slash == nullptr || Slash == Path) return true;  // the current folder, or the root
+  const std::string Folder(Path, Slash);
+  struct stat Info {};
+  if (stat(Folder.c_str(), &Info) == 0) return S_ISDIR(Info.st_mode);
+  // Each missing folder from the top down; one that exists already is left as it is.
+  for (std::size_t End = Folder.find('/', 1);; End = Folder.find('/', End + 1)) {
+    const std::string Part = Folder.substr(0, End);
+    if (mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (End == std::string::npos) break;
+  }
+  return stat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
 bool MayReplaceSettingsFile(const char *Path) {
   struct stat Info {};
   if (stat(Path, &Info) != 0) return errno == ENOENT;

@@ -311,6 +311,9 @@ std::FILE *OpenSettingsFile(const char *Path) {
   return File;
 }
 
+// The system directory and %APPDATA% are always there.
+bool MakeSettingsFolder(const char *) { return true; }
+
 bool MayReplaceSettingsFile(const char *Path) {
   // A rename replaces a read-only file too: test that this user may write it.
   errno = 0;

@@ -25,8 +25,8 @@ int PrintSettings() {
   std::printf("Launcher markers: %s (%d)\n", BaseVisible != 0 ? "shown" : "hidden",
               static_cast<int>(BaseVisible));
   std::printf(
-      "The file holds these two numbers, one a line. --misailnum N and --no-markers override "
-      "them for one run.\n");
+      "The file holds these two numbers, one a line. --misailnum N, --markers and --no-markers "
+      "override them for one run.\n");
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -55,7 +55,11 @@ int main(int argc, char **argv) {
       return 0;
     default: break;
   }
+  // Without a settings file loading takes the defaults, which the options then override.
+  if (!UsesSettingsFile(Options)) IniPath[0] = '\0';
   MisailNumOverride = Options.MisailNum;
-  if (Options.NoMarkers) BaseVisibleOverride = int8_t{0};
-  return RunX11Saver(Options);
+  if (Options.Markers) BaseVisibleOverride = int8_t{*Options.Markers};
+  const int Status = RunX11Saver(Options);
+  DieOfStopSignal();
+  return Status;
 }

@@ -7,20 +7,29 @@
 
 const char X11Usage[] =
     "usage: tolvane [--window | --root | --window-id ID | --fullscreen] [--delay MICROSECONDS]\n"
-    "               [--misailnum N] [--no-markers] [--seed S] [--display NAME]\n"
+    "               [--misailnum N] [--markers | --no-markers] [--fps] [--seed S]\n"
+    "               [--display NAME]\n"
     "       tolvane /s | /p ID | /c | /a\n"
     "A missile-defence screen saver for X11.\n"
     "  --window         a window of its own (the default when there is a display)\n"
     "  --root           the root window, or the window in $XSCREENSAVER_WINDOW\n"
-    "  --window-id ID   inside window ID (decimal or 0x-hex), until it goes away\n"
+    "  --window-id ID   inside window ID (decimal or 0x-hex), until it goes away; wins\n"
+    "                   over --root, as XScreenSaver's preview gives both\n"
     "  --fullscreen     covers the screen until a key, a button or a mouse move\n"
     "  --delay US       microseconds per battle tick, 1000..1000000 (default 10000)\n"
-    "  --misailnum N    enemy limit for this run, 10..256 (settings file untouched)\n"
-    "  --no-markers     hide the launcher markers for this run (settings file untouched)\n"
+    "  --misailnum N    enemy limit, 10..256 (default 100)\n"
+    "  --markers        show the launcher markers (the default)\n"
+    "  --no-markers     hide the launcher markers\n"
+    "  --fps            show the tick rate and the CPU load in a corner\n"
     "  --seed S         a fixed battle seed, 0..4294967295, for a repeatable run\n"
     "  --display NAME   the X display (default $DISPLAY)\n"
-    "Options take one dash or two. The Windows switches: /s full screen, /p ID inside a\n"
-    "window, /c where the settings are and what they hold, /a the saver password.\n";
+    "Options take one dash or two; -h is --help. The Windows switches: /s full screen,\n"
+    "/p ID inside a window, /c where the settings are and what they hold, /a the saver\n"
+    "password.\n"
+    "Settings: in a window it is given (--root, --window-id) the options are all there is;\n"
+    "in its own window and under the Windows switches the settings file holds them,\n"
+    "--misailnum and the marker options override it for one run, and it is saved at a\n"
+    "clean end when they were not given.\n";
 
 namespace {
 
@@ -38,11 +47,14 @@ const LongOption Options[] = {
     {"root", Kind::Mode, X11Mode::Root},
     {"fullscreen", Kind::Mode, X11Mode::Fullscreen},
     {"help", Kind::Mode, X11Mode::Help},
+    {"h", Kind::Mode, X11Mode::Help},
     {"window-id", Kind::WindowId},
     {"delay", Kind::Number, X11Mode::Default, 1000, 1000000},
     {"misailnum", Kind::Number, X11Mode::Default, 10, 256},
     {"seed", Kind::Number, X11Mode::Default, 0, UINT32_MAX},
+    {"markers", Kind::Flag},
     {"no-markers", Kind::Flag},
+    {"fps", Kind::Flag},
     {"display", Kind::Text},
 };
 
@@ -73,6 +85,12 @@ bool SetMode(X11Options &O, X11Mode Mode, std::string &Error) {
     O.Mode = Mode;
     return true;
   }
+  // XScreenSaver's preview adds --window-id to a command line that may say --root.
+  if ((O.Mode == X11Mode::Root && Mode == X11Mode::WindowId) ||
+      (O.Mode == X11Mode::WindowId && Mode == X11Mode::Root)) {
+    O.Mode = X11Mode::WindowId;
+    return true;
+  }
   if (O.Mode != X11Mode::Default && O.Mode != Mode) {
     Error = std::string(ModeName(O.Mode)) + " and " + ModeName(Mode) + " cannot be combined";
     return false;
@@ -93,6 +111,7 @@ bool ParseWindowsSwitch(int argc, const char *const *argv, X11Options &O, std::s
       Error = std::string("unknown switch '") + argv[1] + "' (try --help)";
     return false;
   }
+  O.WindowsSwitch = true;
   switch (S.Mode) {
     case smRun: O.Mode = X11Mode::Fullscreen; break;
     case smPreview:
@@ -106,6 +125,10 @@ bool ParseWindowsSwitch(int argc, const char *const *argv, X11Options &O, std::s
 }
 
 }  // namespace
+
+bool UsesSettingsFile(const X11Options &O) {
+  return O.WindowsSwitch || (O.Mode != X11Mode::Root && O.Mode != X11Mode::WindowId);
+}
 
 bool ParseWindowId(const char *Text, uint32_t &Id) {
   if (Text == nullptr || *Text == '\0') return false;
@@ -159,7 +182,10 @@ bool ParseX11Options(int argc, const char *const *argv, X11Options &O, std::stri
       continue;
     }
     if (Option->What == Kind::Flag) {
-      O.NoMarkers = true;
+      if (!std::strcmp(Option->Name, "fps"))
+        O.Fps = true;
+      else
+        O.Markers = !std::strcmp(Option->Name, "markers");
       continue;
     }
     if (i + 1 >= argc || argv[i + 1] == nullptr) {

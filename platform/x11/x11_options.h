@@ -22,8 +22,11 @@ struct X11Options {
   X11Mode Mode = X11Mode::Default;
   uint32_t WindowId = 0;              // X11Mode::WindowId
   int64_t DelayMicroseconds = 10000;  // one battle tick per period
-  std::optional<int32_t> MisailNum;   // this run's enemy limit, over the settings file
-  bool NoMarkers = false;             // this run hides the launcher markers
+  std::optional<int32_t> MisailNum;   // this run's enemy limit
+  std::optional<bool> Markers;        // this run's launcher markers: the last of --markers
+                                      // and --no-markers
+  bool Fps = false;                   // the tick rate and CPU load in a corner
+  bool WindowsSwitch = false;         // the mode came from a Windows switch
   std::optional<uint32_t> Seed;       // a fixed seed in place of the clock
   std::string Display;                // empty: $DISPLAY
   int ErrorStatus = 2;                // exit status after a failed parse
@@ -33,6 +36,12 @@ struct X11Options {
 // name, no line end) in Error and the exit status in Options.ErrorStatus: 2 for a bad
 // option, 255 for a Windows switch the Windows saver rejects too.
 bool ParseX11Options(int argc, const char *const *argv, X11Options &Options, std::string &Error);
+
+// Whether the run keeps its settings in the settings file: in its own window and under
+// the Windows switches. In a window it is given (--root, --window-id), as XScreenSaver
+// runs it, the options over their defaults are the settings and the file is neither
+// read nor written: XScreenSaver leaves out an option that is at its default.
+bool UsesSettingsFile(const X11Options &Options);
 
 // Reads a window id as X tools write it: decimal, or hexadecimal after "0x". Returns
 // false for anything else, including values beyond 32 bits.

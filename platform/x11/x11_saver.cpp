@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,11 @@
 
 namespace {
 
-volatile sig_atomic_t StopRequested = 0;
-sigset_t WaitMask;  // the signal mask while waiting for a tick: SIGTERM and SIGINT open
+const int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile sig_atomic_t StopRequested = 0;  // the signal that asked to stop, or 0
+sigset_t WaitMask;  // the signal mask while waiting for a tick: the stop signals open
 
-void OnStopSignal(int) { StopRequested = 1; }
+void OnStopSignal(int Signal) { StopRequested = Signal; }
 
 // X errors arrive asynchronously, long after the request that caused them. The handler
 // only records them; the loop decides. Errors about the window drawn in mean that it
@@ -70,6 +72,63 @@ int64_t NowNanoseconds() {
 uint32_t FixedSeed = 0;
 uint32_t FixedClock() { return FixedSeed; }
 
+int64_t CpuNanoseconds() {
+  timespec T;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec;
+}
+
+// --fps: the ticks a second and this process's CPU load, measured over each second and
+// drawn in the top-left corner after every tick, over whatever the battle drew there.
+class TFpsMeter {
+ public:
+  TFpsMeter(Display *Dpy, Window Target) : D(Dpy), Target(Target) {
+    Font = XLoadQueryFont(D, "fixed");
+    XGCValues V{};
+    V.foreground = WhitePixel(D, DefaultScreen(D));
+    V.background = BlackPixel(D, DefaultScreen(D));
+    unsigned long Mask = GCForeground | GCBackground;
+    if (Font) {
+      V.font = Font->fid;
+      Mask |= GCFont;
+    }
+    Gc = XCreateGC(D, Target, Mask, &V);
+  }
+  ~TFpsMeter() {
+    XFreeGC(D, Gc);
+    if (Font) XFreeFont(D, Font);
+  }
+
+  void Tick() {
+    ++Ticks;
+    const int64_t Now = NowNanoseconds();
+    if (Now - Since >= 1000000000) {
+      const int64_t Cpu = CpuNanoseconds();
+      // Padded, so that a shorter text covers a longer one.
+      std::snprintf(Lines[0], sizeof Lines[0], "FPS: %-7.1f", Ticks * 1e9 / double(Now - Since));
+      std::snprintf(Lines[1], sizeof Lines[1], "Load: %-5.1f%%",
+                    100.0 * double(Cpu - CpuSince) / double(Now - Since));
+      Since = Now;
+      CpuSince = Cpu;
+      Ticks = 0;
+    }
+    if (!Font) return;
+    const int Line = Font->ascent + Font->descent;
+    for (int I = 0; I < 2; ++I)
+      XDrawImageString(D, Target, Gc, 4, 4 + Font->ascent + I * Line, Lines[I],
+                       int(std::strlen(Lines[I])));
+  }
+
+ private:
+  Display *D;
+  Window Target;
+  GC Gc;
+  XFontStruct *Font = nullptr;
+  int64_t Since = NowNanoseconds(), CpuSince = CpuNanoseconds();
+  int Ticks = 0;
+  char Lines[2][24] = {"FPS: -", "Load: -"};
+};
+
 class TX11Saver {
  public:
   TX11Saver(Display *Dpy, const X11Options &Options)
@@ -104,6 +163,7 @@ class TX11Saver {
   bool KeyboardGrabbed = false, PointerGrabbed = false;
   int StartX = INT_MIN, StartY = INT_MIN;  // the pointer at a full-screen start
   std::unique_ptr<TX11Canvas> Canvas;
+  std::unique_ptr<TFpsMeter> Fps;
   bool Quit = false;
 };
 
@@ -122,6 +182,7 @@ TX11Saver::~TX11Saver() {
   if (PointerGrabbed) XUngrabPointer(D, CurrentTime);
   Form().Canvas = nullptr;
   Canvas.reset();
+  Fps.reset();
   if (OwnWindow) XDestroyWindow(D, Target);
   if (Blank) XFreeCursor(D, Blank);
   XSync(D, False);
@@ -269,6 +330,7 @@ std::string TX11Saver::Open() {
   Form().Canvas = Canvas.get();
   Canvas->SetClientSize(Form().ClientWidth, Form().ClientHeight);
   ResetBattle();
+  if (O.Fps) Fps = std::make_unique<TFpsMeter>(D, Target);
   // In its own window the first Expose paints; elsewhere the window is showing already.
   if (O.Mode == X11Mode::Window) {
     Canvas->TakeShapesChanged();
@@ -350,6 +412,7 @@ bool TX11Saver::Run() {
     int64_t Now = NowNanoseconds();
     if (Now >= Next) {
       Form().cTimerTimer(&Form());
+      if (Fps) Fps->Tick();
       XFlush(D);
       // One tick per wake-up: after a stall the battle skips ahead rather than
       // catching up in a burst.
@@ -374,17 +437,27 @@ void InstallStopSignals() {
   struct sigaction Action {};
   Action.sa_handler = OnStopSignal;
   sigemptyset(&Action.sa_mask);
-  sigaction(SIGTERM, &Action, nullptr);
-  sigaction(SIGINT, &Action, nullptr);
-  // A server that goes away makes writes fail with EPIPE, which Xlib reports.
-  signal(SIGPIPE, SIG_IGN);
   sigset_t Stop;
   sigemptyset(&Stop);
-  sigaddset(&Stop, SIGTERM);
-  sigaddset(&Stop, SIGINT);
+  for (int Signal : StopSignals) {
+    sigaction(Signal, &Action, nullptr);
+    sigaddset(&Stop, Signal);
+  }
+  // A server that goes away makes writes fail with EPIPE, which Xlib reports.
+  signal(SIGPIPE, SIG_IGN);
   sigprocmask(SIG_BLOCK, &Stop, &WaitMask);
-  sigdelset(&WaitMask, SIGTERM);
-  sigdelset(&WaitMask, SIGINT);
+  for (int Signal : StopSignals) sigdelset(&WaitMask, Signal);
+}
+
+void DieOfStopSignal() {
+  const int Signal = StopRequested;
+  if (Signal == 0) return;
+  signal(Signal, SIG_DFL);
+  sigset_t Only;
+  sigemptyset(&Only);
+  sigaddset(&Only, Signal);
+  raise(Signal);  // pending while blocked: taken, with its default action, on unblocking
+  sigprocmask(SIG_UNBLOCK, &Only, nullptr);
 }
 
 int RunX11Saver(const X11Options &O) {
@@ -413,6 +486,6 @@ int RunX11Saver(const X11Options &O) {
   XCloseDisplay(D);
   // As the Windows saver does when its window is destroyed; a value given for this run
   // only must not reach the file.
-  if (ExitStatus == 0 && !O.MisailNum && !O.NoMarkers) SaveSettings();
+  if (ExitStatus == 0 && UsesSettingsFile(O) && !O.MisailNum && !O.Markers) SaveSettings();
   return ExitStatus;
 }

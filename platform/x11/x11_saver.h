@@ -8,9 +8,13 @@
 // Runs one of the drawing modes (Window, Root, WindowId, Fullscreen). Failures get a
 // one-line message on standard error. Returns the exit status: 0 after a clean end,
 // 1 when the display, the window or its visual cannot be used. After a clean end the
-// settings are saved unless this run overrode them.
+// settings are saved where the run keeps them in the file and did not override them.
 int RunX11Saver(const X11Options &Options);
 
-// Blocks SIGTERM and SIGINT and installs their handlers: they are taken only while the
-// saver waits for the next tick, and end it cleanly. Call before anything else.
+// Blocks SIGTERM, SIGINT and SIGHUP and installs their handlers: they are taken only
+// while the saver waits for the next tick, and end it cleanly. Call before anything else.
 void InstallStopSignals();
+// After the clean-up, ends the process by the stop signal that ended the run, with the
+// signal's default action, as XScreenSaver expects of its savers. Returns if there was
+// none.
+void DieOfStopSignal();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -50,6 +51,12 @@ TEST(X11Options, ModesInBothStylesAndTheirValues) {
       {{"--delay", "20000"}, X11Mode::Window, 0},  // options alone: a window
       {{"--help", "--root"}, X11Mode::Help, 0},
       {{"--root", "-help"}, X11Mode::Help, 0},
+      {{"-h"}, X11Mode::Help, 0},
+      {{"--window", "-h"}, X11Mode::Help, 0},
+      // XScreenSaver's preview: its command line plus --window-id, which wins.
+      {{"--root", "--window-id", "0x2a"}, X11Mode::WindowId, 0x2a},
+      {{"--window-id", "0x2a", "--root"}, X11Mode::WindowId, 0x2a},
+      {{"-root", "-delay", "500000", "-window-id", "77"}, X11Mode::WindowId, 77},
       // The Windows switches, by the Windows table.
       {{"/s"}, X11Mode::Fullscreen, 0},
       {{"-S", "ignored"}, X11Mode::Fullscreen, 0},
@@ -74,11 +81,12 @@ TEST(X11Options, ModesInBothStylesAndTheirValues) {
 
 TEST(X11Options, RunOptionsTakeTheirRanges) {
   const Parsed P = Parse({"--root", "--delay", "1000", "--misailnum", "256", "--no-markers",
-                          "--seed", "4294967295", "--display", ":3"});
+                          "--seed", "4294967295", "--display", ":3", "--fps"});
   ASSERT_TRUE(P.Ok) << P.Error;
   EXPECT_EQ(P.Options.DelayMicroseconds, 1000);
   EXPECT_EQ(P.Options.MisailNum, 256);
-  EXPECT_TRUE(P.Options.NoMarkers);
+  EXPECT_EQ(P.Options.Markers, false);
+  EXPECT_TRUE(P.Options.Fps);
   EXPECT_EQ(P.Options.Seed, 4294967295u);
   EXPECT_EQ(P.Options.Display, ":3");
 
@@ -86,7 +94,8 @@ TEST(X11Options, RunOptionsTakeTheirRanges) {
   ASSERT_TRUE(Defaults.Ok);
   EXPECT_EQ(Defaults.Options.DelayMicroseconds, 10000);
   EXPECT_FALSE(Defaults.Options.MisailNum);
-  EXPECT_FALSE(Defaults.Options.NoMarkers);
+  EXPECT_FALSE(Defaults.Options.Markers);
+  EXPECT_FALSE(Defaults.Options.Fps);
   EXPECT_FALSE(Defaults.Options.Seed);
 
   const Parsed Low = Parse({"-delay", "1000000", "-misailnum", "10", "-seed", "0"});
@@ -94,6 +103,51 @@ TEST(X11Options, RunOptionsTakeTheirRanges) {
   EXPECT_EQ(Low.Options.DelayMicroseconds, 1000000);
   EXPECT_EQ(Low.Options.MisailNum, 10);
   EXPECT_EQ(Low.Options.Seed, 0u);
+}
+
+TEST(X11Options, TheLastMarkerOptionWins) {
+  struct Case {
+    std::vector<const char *> Args;
+    std::optional<bool> Markers;
+  } Cases[] = {
+      {{"--root"}, std::nullopt},
+      {{"--root", "--markers"}, true},
+      {{"--root", "-no-markers"}, false},
+      {{"--no-markers", "--root", "--markers"}, true},
+      {{"--markers", "--no-markers", "--root"}, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(Joined(C.Args));
+    const Parsed P = Parse(C.Args);
+    ASSERT_TRUE(P.Ok) << P.Error;
+    EXPECT_EQ(P.Options.Markers, C.Markers);
+  }
+}
+
+// The settings file rules in the saver's own window and under the Windows switches; in a
+// window it is given, XScreenSaver's options do.
+TEST(X11Options, TheSettingsFileServesOnlyTheSaversOwnModes) {
+  struct Case {
+    std::vector<const char *> Args;
+    bool UsesFile;
+  } Cases[] = {
+      {{}, true},
+      {{"--window"}, true},
+      {{"--fullscreen"}, true},
+      {{"/s"}, true},
+      {{"/p", "4242"}, true},
+      {{"/c"}, true},
+      {{"--root"}, false},
+      {{"--window-id", "5"}, false},
+      {{"--root", "--window-id", "5"}, false},
+      {{"--help"}, true},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(Joined(C.Args));
+    const Parsed P = Parse(C.Args);
+    ASSERT_TRUE(P.Ok) << P.Error;
+    EXPECT_EQ(UsesSettingsFile(P.Options), C.UsesFile);
+  }
 }
 
 TEST(X11Options, BadInputGetsOneLineAndItsStatus) {
@@ -187,9 +241,9 @@ TEST(X11Options, TheXScreenSaverDescriptionAsksOnlyForWhatTheSaverTakes) {
     }
   }
   ASSERT_EQ(Sliders.size(), 2u);  // delay and enemy limit
-  ASSERT_EQ(Fixed.size(), 2u);    // --root and --no-markers
+  ASSERT_EQ(Fixed.size(), 3u);    // --root, --fps and --no-markers
   for (int K = 0; K < 3; ++K) {
-    std::string Line = Fixed[0] + " " + Fixed[1];
+    std::string Line = Fixed[0] + " " + Fixed[1] + " " + Fixed[2];
     for (const auto &S : Sliders) Line += " " + S[K];
     SCOPED_TRACE(Line);
     std::vector<std::string> Words;
@@ -200,7 +254,8 @@ TEST(X11Options, TheXScreenSaverDescriptionAsksOnlyForWhatTheSaverTakes) {
     const Parsed P = Parse(Args);
     ASSERT_TRUE(P.Ok) << P.Error;
     EXPECT_EQ(P.Options.Mode, X11Mode::Root);
-    EXPECT_TRUE(P.Options.NoMarkers);
+    EXPECT_EQ(P.Options.Markers, false);
+    EXPECT_TRUE(P.Options.Fps);
     EXPECT_TRUE(P.Options.MisailNum.has_value());
   }
 }

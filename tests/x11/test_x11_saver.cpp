@@ -165,7 +165,7 @@ TEST(X11Saver, WindowIdDrawsTheFieldAndEndsWithItsWindow) {
   ASSERT_TRUE(Saver.Wait(5000)) << "the saver outlived its window";
   EXPECT_EQ(Saver.ExitStatus(), 0) << Saver.Err();
   EXPECT_EQ(Saver.Err(), "");
-  EXPECT_FALSE(FileExists(Dir + "/Tolvane.ini")) << "--misailnum is for this run only";
+  EXPECT_FALSE(FileExists(Dir + "/Tolvane.ini")) << "a given window never writes the file";
   std::filesystem::remove_all(Dir);
 }
 
@@ -266,49 +266,63 @@ TEST(X11Saver, FullscreenEndsOnAKeyAButtonOrAMoveButNotOnAMoveToItsStart) {
   }
 }
 
-TEST(X11Saver, SettingsAreSavedOnACleanStopUnlessOverridden) {
+// What the markers' rows hold: lit pixels where no sprite has come yet.
+int LitInMarkerRows(const TPixels &P) {
+  int Lit = 0;
+  for (int Y = P.Height - 8; Y < P.Height; ++Y)
+    for (int X = 0; X < P.Width; ++X) Lit += P.At(X, Y) != 0;
+  return Lit;
+}
+
+// In its own window and under the Windows switches the settings file holds the settings:
+// read at the start and saved at a clean end, unless this run overrode them. A stop
+// signal ends the run cleanly, then the process dies of it, as XScreenSaver expects.
+TEST(X11Saver, OwnModesKeepTheSettingsFileAndDieOfTheStopSignal) {
   Display *D = TXvfb::Get().Connection();
   ASSERT_NE(D, nullptr);
   struct Case {
     std::optional<std::string> Before;
-    std::vector<std::string> Flags;
+    std::vector<std::string> Args;  // "WIN": the test's window
     int Signal;
     std::optional<std::string> After;  // nullopt: no file
-    bool Markers;
+    bool Markers;                      // in the test's window
   } Cases[] = {
-      {std::nullopt, {}, SIGTERM, "100\r\n1\r\n", true},
-      {" 37\n5", {}, SIGINT, "37\r\n5\r\n", true},
-      {"150\r\n0\r\n", {"--misailnum", "50"}, SIGTERM, "150\r\n0\r\n", false},
-      {"200\r\n1\r\n", {"--no-markers"}, SIGTERM, "200\r\n1\r\n", false},
-      {std::nullopt, {"-no-markers"}, SIGINT, std::nullopt, false},
+      {std::nullopt, {"/p", "WIN"}, SIGTERM, "100\r\n1\r\n", true},
+      {" 37\n5", {"/P", "WIN"}, SIGINT, "37\r\n5\r\n", true},
+      {"150\r\n0\r\n", {"/p", "WIN"}, SIGHUP, "150\r\n0\r\n", false},
+      {"150\r\n0\r\n", {"--window", "--misailnum", "50"}, SIGTERM, "150\r\n0\r\n", false},
+      {"200\r\n1\r\n", {"--window", "--no-markers"}, SIGTERM, "200\r\n1\r\n", false},
+      {std::nullopt, {"-window", "-markers"}, SIGINT, std::nullopt, false},
   };
   for (const Case &C : Cases) {
-    SCOPED_TRACE(testing::Message() << (C.Before ? *C.Before : "(no file)") << " "
-                                    << (C.Flags.empty() ? "" : C.Flags[0]));
+    SCOPED_TRACE(testing::Message() << (C.Before ? *C.Before : "(no file)") << " " << C.Args[0]
+                                    << " " << C.Args.back() << " signal " << C.Signal);
     const std::string Dir = MakeTempDir("settings");
     const std::string Ini = Dir + "/Tolvane.ini";
     if (C.Before) WriteFile(Ini, *C.Before);
     const Window Win = MakeWindow(D, 200, 100);
-    std::vector<std::string> Args{TOLVANE, "--window-id", Hex(Win), "--seed", "11"};
-    Args.insert(Args.end(), C.Flags.begin(), C.Flags.end());
+    std::vector<std::string> Args{TOLVANE};
+    for (const std::string &A : C.Args) Args.push_back(A == "WIN" ? std::to_string(Win) : A);
     TChild Saver(Args, SaverEnv(Dir));
 
-    // Ticks draw only after the first repaint: once sprites show, the markers are in.
-    TPixels P;
-    ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
-        << Saver.Err();
-    if (C.Markers) {
-      EXPECT_TRUE(AllMarkers(P));
+    if (C.Args[1] == "WIN") {
+      // Ticks draw only after the first repaint: once sprites show, the markers are in.
+      TPixels P;
+      ASSERT_TRUE(
+          WaitFor([&] { return SpritePixels(P = ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
+          << Saver.Err();
+      if (C.Markers)
+        EXPECT_TRUE(AllMarkers(P));
+      else
+        EXPECT_EQ(LitInMarkerRows(P), 0);
     } else {
-      int Lit = 0;  // the markers' rows, where no sprite has come yet
-      for (int Y = 92; Y < 100; ++Y)
-        for (int X = 0; X < 200; ++X) Lit += P.At(X, Y) != 0;
-      EXPECT_EQ(Lit, 0);
+      ASSERT_TRUE(WaitFor([&] { return FindSaverWindow(D, false) != 0; }, 5000)) << Saver.Err();
     }
 
     kill(Saver.Pid(), C.Signal);
     ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 0) << Saver.Err();
+    EXPECT_EQ(Saver.ExitStatus(), 128 + C.Signal) << "not ended by the signal. " << Saver.Err();
+    EXPECT_EQ(Saver.Err(), "");
     if (C.After)
       EXPECT_EQ(ReadFile(Ini), *C.After);
     else
@@ -317,6 +331,91 @@ TEST(X11Saver, SettingsAreSavedOnACleanStopUnlessOverridden) {
     XSync(D, False);
     std::filesystem::remove_all(Dir);
   }
+}
+
+// Drawn in a window it is given, as XScreenSaver runs it, the options over their
+// defaults are the settings: a settings file saying 10 and 0 is neither read nor
+// written. XScreenSaver's preview gives --window-id after --root.
+TEST(X11Saver, InAGivenWindowTheOptionsAreTheSettings) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string File = "10\r\n0\r\n";
+  struct Case {
+    std::vector<std::string> Args;  // "WIN": the test's window
+    bool ViaEnvironment;            // the window in $XSCREENSAVER_WINDOW
+    bool Markers;
+    bool ManyEnemies;  // the default limit 100, not 10
+  } Cases[] = {
+      {{"--root"}, true, true, true},
+      {{"--window-id", "WIN"}, false, true, true},
+      {{"--root", "--window-id", "WIN"}, false, true, true},
+      {{"-window-id", "WIN", "-root"}, false, true, true},
+      {{"--root", "--no-markers"}, true, false, true},
+      {{"--root", "--misailnum", "10", "--markers"}, true, true, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Args[0] << " " << C.Args.back());
+    const std::string Dir = MakeTempDir("given");
+    const std::string Ini = Dir + "/Tolvane.ini";
+    WriteFile(Ini, File);
+    const auto Written = std::filesystem::last_write_time(Ini);
+    const Window Win = MakeWindow(D, 400, 300);
+    std::vector<std::string> Args{TOLVANE, "--seed", "11"};
+    for (const std::string &A : C.Args) Args.push_back(A == "WIN" ? Hex(Win) : A);
+    TEnv Env = SaverEnv(Dir);
+    if (C.ViaEnvironment) Env["XSCREENSAVER_WINDOW"] = Hex(Win);
+    TChild Saver(Args, Env);
+
+    // About two seconds in: up to 96 enemies at the limit 100, at most 6 at 10.
+    TPixels P;
+    ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Win, 400, 300)) > 50; }, 5000))
+        << Saver.Err();
+    if (C.Markers)
+      EXPECT_TRUE(AllMarkers(P));
+    else
+      EXPECT_EQ(LitInMarkerRows(P), 0);
+    int Most = 0;
+    for (int I = 0; I < 20; ++I) {
+      usleep(100 * 1000);
+      Most = std::max(Most, SpritePixels(ReadPixels(D, Win, 400, 300)));
+    }
+    if (C.ManyEnemies)
+      EXPECT_GT(Most, 4000) << "sprite pixels: fewer enemies than the default limit brings";
+    else
+      EXPECT_LT(Most, 3000) << "sprite pixels: more enemies than the limit 10 allows";
+
+    kill(Saver.Pid(), SIGTERM);
+    ASSERT_TRUE(Saver.Wait(5000));
+    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    EXPECT_EQ(ReadFile(Ini), File);
+    EXPECT_EQ(std::filesystem::last_write_time(Ini), Written) << "the file was rewritten";
+    XDestroyWindow(D, Win);
+    XSync(D, False);
+    std::filesystem::remove_all(Dir);
+  }
+}
+
+// The settings file's folder is made when missing (a fresh account has no ~/.config),
+// for this user alone.
+TEST(X11Saver, SaveMakesAMissingConfigFolder) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Home = MakeTempDir("home");
+  const Window Win = MakeWindow(D, 200, 100);
+  TEnv Env = SaverEnv(Home);
+  Env["XDG_CONFIG_HOME"] = std::nullopt;
+  TChild Saver({TOLVANE, "/p", std::to_string(Win)}, Env);
+  ASSERT_TRUE(WaitFor([&] { return SpritePixels(ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
+      << Saver.Err();
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  EXPECT_EQ(ReadFile(Home + "/.config/Tolvane.ini"), "100\r\n1\r\n");
+  EXPECT_EQ(std::filesystem::status(Home + "/.config").permissions(),
+            std::filesystem::perms::owner_all);
+  XDestroyWindow(D, Win);
+  XSync(D, False);
+  std::filesystem::remove_all(Home);
 }
 
 // A FIFO where the settings file belongs: the saver starts at once with the defaults
@@ -328,7 +427,7 @@ TEST(X11Saver, FifoInPlaceOfTheSettingsFileGivesTheDefaultsAndIsKept) {
   const std::string Ini = Dir + "/Tolvane.ini";
   ASSERT_EQ(mkfifo(Ini.c_str(), 0600), 0);
   const Window Win = MakeWindow(D, 200, 100);
-  TChild Saver({TOLVANE, "--window-id", Hex(Win), "--seed", "11"}, SaverEnv(Dir));
+  TChild Saver({TOLVANE, "/p", std::to_string(Win)}, SaverEnv(Dir));
 
   TPixels P;
   ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
@@ -337,7 +436,7 @@ TEST(X11Saver, FifoInPlaceOfTheSettingsFileGivesTheDefaultsAndIsKept) {
 
   kill(Saver.Pid(), SIGTERM);
   ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 0) << Saver.Err();
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
   EXPECT_EQ(Saver.Err(), "");
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Ini)));
   std::vector<std::string> Names;
@@ -402,6 +501,8 @@ TEST(X11Saver, SettingsPasswordAndHelpNeedNoDisplay) {
       {{"/a"}, std::nullopt, {"no saver password"}},
       {{"/A", "1234"}, std::nullopt, {"no saver password"}},
       {{"--help"}, std::nullopt, {"usage: tolvane", "--window-id"}},
+      {{"-help"}, std::nullopt, {"usage: tolvane", "--window-id"}},
+      {{"-h"}, std::nullopt, {"usage: tolvane", "--window-id"}},
   };
   for (const Case &C : Cases) {
     std::vector<std::string> Args{TOLVANE};
