@@ -131,15 +131,9 @@ TEST(X11Options, TheSettingsFileServesOnlyTheSaversOwnModes) {
     std::vector<const char *> Args;
     bool UsesFile;
   } Cases[] = {
-      {{}, true},
-      {{"--window"}, true},
-      {{"--fullscreen"}, true},
-      {{"/s"}, true},
-      {{"/p", "4242"}, true},
-      {{"/c"}, true},
-      {{"--root"}, false},
-      {{"--window-id", "5"}, false},
-      {{"--root", "--window-id", "5"}, false},
+      {{}, true},          {{"--window"}, true},          {{"--fullscreen"}, true},
+      {{"/s"}, true},      {{"/p", "4242"}, true},        {{"/c"}, true},
+      {{"--root"}, false}, {{"--window-id", "5"}, false}, {{"--root", "--window-id", "5"}, false},
       {{"--help"}, true},
   };
   for (const Case &C : Cases) {
