@@ -104,10 +104,13 @@ class TFpsMeter {
     const int64_t Now = NowNanoseconds();
     if (Now - Since >= 1000000000) {
       const int64_t Cpu = CpuNanoseconds();
-      // Padded, so that a shorter text covers a longer one.
-      std::snprintf(Lines[0], sizeof Lines[0], "FPS: %-7.1f", Ticks * 1e9 / double(Now - Since));
-      std::snprintf(Lines[1], sizeof Lines[1], "Load: %-5.1f%%",
+      char Fps[24], Load[24];
+      std::snprintf(Fps, sizeof Fps, "FPS: %.1f", Ticks * 1e9 / double(Now - Since));
+      std::snprintf(Load, sizeof Load, "Load: %.1f%%",
                     100.0 * double(Cpu - CpuSince) / double(Now - Since));
+      // Padded, so that a shorter text covers a longer one.
+      std::snprintf(Lines[0], sizeof Lines[0], "%-12s", Fps);
+      std::snprintf(Lines[1], sizeof Lines[1], "%-12s", Load);
       Since = Now;
       CpuSince = Cpu;
       Ticks = 0;

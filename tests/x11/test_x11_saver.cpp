@@ -418,6 +418,42 @@ TEST(X11Saver, SaveMakesAMissingConfigFolder) {
   std::filesystem::remove_all(Home);
 }
 
+// --fps: the tick rate and the CPU load in white text in the top-left corner, drawn over
+// the battle after every tick and measured anew each second.
+TEST(X11Saver, FpsShowsTheTickRateInTheTopLeftCorner) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("fps");
+  const Window Win = MakeWindow(D, 400, 300);
+  TChild Saver({TOLVANE, "--window-id", Hex(Win), "--seed", "11", "--fps"}, SaverEnv(Dir));
+  // The two lines' cells: white letters on black, whatever the battle drew there.
+  auto Text = [&](std::vector<uint32_t> &Cells) {
+    const TPixels P = ReadPixels(D, Win, 400, 300);
+    if (P.Empty()) return false;
+    Cells.clear();
+    int White = 0;
+    for (int Y = 4; Y < 28; ++Y)
+      for (int X = 4; X < 70; ++X) {
+        const uint32_t C = P.At(X, Y);
+        if (C != 0 && C != 0xFFFFFF) return false;
+        White += C == 0xFFFFFF;
+        Cells.push_back(C);
+      }
+    return White > 40;
+  };
+  std::vector<uint32_t> First, Later;
+  ASSERT_TRUE(WaitFor([&] { return Text(First); }, 5000)) << Saver.Err();
+  usleep(1500 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return Text(Later); }, 2000));
+  EXPECT_NE(First, Later) << "the first second's figures never came";
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  XDestroyWindow(D, Win);
+  XSync(D, False);
+  std::filesystem::remove_all(Dir);
+}
+
 // A FIFO where the settings file belongs: the saver starts at once with the defaults
 // instead of waiting for a writer, and its save on a clean stop leaves the FIFO be.
 TEST(X11Saver, FifoInPlaceOfTheSettingsFileGivesTheDefaultsAndIsKept) {
