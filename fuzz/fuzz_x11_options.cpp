@@ -47,9 +47,11 @@ std::vector<std::string> CommandLineOf(const X11Options &O) {
     case X11Mode::Root: Args.push_back("--root"); break;
     case X11Mode::Fullscreen: Args.push_back("-fullscreen"); break;
     case X11Mode::Help: Args.push_back("--help"); break;
+    case X11Mode::Version: Args.push_back("--version"); break;
     default: break;
   }
-  if (O.Mode == X11Mode::WindowId || (O.Mode == X11Mode::Help && O.WindowId != 0)) {
+  if (O.Mode == X11Mode::WindowId ||
+      ((O.Mode == X11Mode::Help || O.Mode == X11Mode::Version) && O.WindowId != 0)) {
     Args.push_back("-window-id");
     Args.push_back(std::to_string(O.WindowId));
   }
@@ -96,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, std::size_t Size) {
   if (Line.argc() > 1 && O.Mode == X11Mode::Default) Fail("arguments left the mode unset");
   if (O.DelayMicroseconds < 1000 || O.DelayMicroseconds > 1000000) Fail("delay out of range");
   if (O.MisailNum && (*O.MisailNum < 10 || *O.MisailNum > 256)) Fail("enemy limit out of range");
-  if (O.WindowId != 0 && O.Mode != X11Mode::WindowId && O.Mode != X11Mode::Help)
+  if (O.WindowId != 0 && O.Mode != X11Mode::WindowId && O.Mode != X11Mode::Help &&
+      O.Mode != X11Mode::Version)
     Fail("a window id for a mode without one");
 
   if (O.Mode == X11Mode::Default || O.Mode == X11Mode::Settings || O.Mode == X11Mode::Password)

@@ -268,3 +268,13 @@ TEST(Sim, GifKeepsEachGroundFlashAtItsPeak) {
   DGifCloseFile(G, &Error);
   std::remove(Gif.c_str());
 }
+
+TEST(Sim, HelpAndVersionGoToStandardOutput) {
+  const SimRun Help = Sim("--help");
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_EQ(Help.Out.rfind("usage: tolvane-sim", 0), 0u) << Help.Out;
+  const SimRun Version = Sim("--ticks 5 --version");
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out, "tolvane-sim " TOLVANE_VERSION "\n");
+  EXPECT_EQ(Version.Err, "");
+}

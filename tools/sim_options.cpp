@@ -7,7 +7,7 @@
 const char SimUsage[] =
     "usage: tolvane-sim [--width W] [--height H] [--seed S] [--ticks N] [--misailnum M]\n"
     "                   [--basevisible B] [--level L] [--settings FILE] [--trace] [--dump]\n"
-    "                   [--png FILE] [--gif FILE] [--every K]\n"
+    "                   [--png FILE] [--gif FILE] [--every K] | --help | --version\n"
     "Runs the battle headless on a W x H field (default 640 x 480) from seed S (default 1)\n"
     "for N ticks (default 100). --trace prints every drawing call, --dump the final state,\n"
     "--png writes the last frame, --gif an animation at 100 ticks a second of every K-th\n"
@@ -43,6 +43,10 @@ bool ParseSimOptions(int argc, const char *const *argv, SimOptions &O, std::stri
     }
     if (!std::strcmp(Flag, "--help") || !std::strcmp(Flag, "-h")) {
       O.Help = true;
+      continue;
+    }
+    if (!std::strcmp(Flag, "--version")) {
+      O.Version = true;
       continue;
     }
 

@@ -17,6 +17,7 @@ struct SimOptions {
   bool Trace = false;
   bool Dump = false;
   bool Help = false;
+  bool Version = false;
   std::string PngFile;
   std::string GifFile;
   int32_t Every = 2;  // GIF: keep every Every-th tick

@@ -39,7 +39,9 @@ class TFlashCatcher : public TCanvas {
  public:
   TFlashCatcher(TRasterCanvas &Raster, TGifWriter &Gif) : Raster(Raster), Gif(Gif) {}
   bool Failed = false;
-  void CopyRect(const TRect &D, const TImage &S, const TRect &R) override { Raster.CopyRect(D, S, R); }
+  void CopyRect(const TRect &D, const TImage &S, const TRect &R) override {
+    Raster.CopyRect(D, S, R);
+  }
   void FillRect(const TRect &R) override { Raster.FillRect(R); }
   void SetPenColor(TColor Color) override {
     if (Pen == clWhite && Color == clBlack && Gif.IsOpen() && !Gif.AddFrame(Raster.Pixels()))
@@ -72,6 +74,10 @@ int main(int argc, char **argv) {
     std::fputs(SimUsage, stdout);
     return 0;
   }
+  if (Options.Version) {
+    std::puts("tolvane-sim " TOLVANE_VERSION);
+    return 0;
+  }
   if (Options.SettingsFile.size() >= IniPathSize)
     return Fail("--settings: the path is longer than " + std::to_string(IniPathSize - 1) +
                 " bytes");
@@ -98,7 +104,7 @@ int main(int argc, char **argv) {
   TNullCanvas Null;
   std::unique_ptr<TFlashCatcher> Catcher;
   if (Raster && !Options.GifFile.empty()) Catcher = std::make_unique<TFlashCatcher>(*Raster, Gif);
-  TCanvas *Drawn = Catcher ? static_cast<TCanvas *>(Catcher.get())
+  TCanvas *Drawn = Catcher  ? static_cast<TCanvas *>(Catcher.get())
                    : Raster ? static_cast<TCanvas *>(Raster.get())
                             : &Null;
   TTraceCanvas Trace(stdout, Drawn);
@@ -126,8 +132,8 @@ int main(int argc, char **argv) {
   for (int64_t Tick = 1; Tick <= Options.Ticks; Tick++) {
     if (Options.Trace) std::printf("tick %lld\n", static_cast<long long>(Tick));
     Form.cTimerTimer(&Form);
-    if (Gif.IsOpen() && ((Tick % Options.Every == 0 && !Gif.AddFrame(Raster->Pixels())) ||
-                         Catcher->Failed))
+    if (Gif.IsOpen() &&
+        ((Tick % Options.Every == 0 && !Gif.AddFrame(Raster->Pixels())) || Catcher->Failed))
       return Fail("cannot write " + Options.GifFile);
   }
 

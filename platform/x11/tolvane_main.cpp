@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
   }
   switch (Options.Mode) {
     case X11Mode::Help: std::fputs(X11Usage, stdout); return 0;
+    case X11Mode::Version: std::puts("tolvane " TOLVANE_VERSION); return 0;
     case X11Mode::Settings: return PrintSettings();
     case X11Mode::Password:
       std::puts(

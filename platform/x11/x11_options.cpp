@@ -23,6 +23,7 @@ const char X11Usage[] =
     "  --fps            show the tick rate and the CPU load in a corner\n"
     "  --seed S         a fixed battle seed, 0..4294967295, for a repeatable run\n"
     "  --display NAME   the X display (default $DISPLAY)\n"
+    "  --version        the version\n"
     "Options take one dash or two; -h is --help. The Windows switches: /s full screen,\n"
     "/p ID inside a window, /c where the settings are and what they hold, /a the saver\n"
     "password.\n"
@@ -48,6 +49,7 @@ const LongOption Options[] = {
     {"fullscreen", Kind::Mode, X11Mode::Fullscreen},
     {"help", Kind::Mode, X11Mode::Help},
     {"h", Kind::Mode, X11Mode::Help},
+    {"version", Kind::Mode, X11Mode::Version},
     {"window-id", Kind::WindowId},
     {"delay", Kind::Number, X11Mode::Default, 1000, 1000000},
     {"misailnum", Kind::Number, X11Mode::Default, 10, 256},
@@ -74,15 +76,16 @@ const char *ModeName(X11Mode Mode) {
     case X11Mode::WindowId: return "--window-id";
     case X11Mode::Fullscreen: return "--fullscreen";
     case X11Mode::Help: return "--help";
+    case X11Mode::Version: return "--version";
     default: return "a mode";
   }
 }
 
 bool SetMode(X11Options &O, X11Mode Mode, std::string &Error) {
-  // --help goes with anything and wins.
+  // --help goes with anything and wins; so does --version, over all but --help.
   if (O.Mode == X11Mode::Help) return true;
-  if (Mode == X11Mode::Help) {
-    O.Mode = Mode;
+  if (Mode == X11Mode::Help || Mode == X11Mode::Version || O.Mode == X11Mode::Version) {
+    O.Mode = Mode == X11Mode::Help ? Mode : X11Mode::Version;
     return true;
   }
   // XScreenSaver's preview adds --window-id to a command line that may say --root.

@@ -16,6 +16,7 @@ enum class X11Mode {
   Settings,    // prints where the settings file is and what it holds
   Password,    // explains that there is no saver password here
   Help,
+  Version,   // prints the version
 };
 
 struct X11Options {

@@ -52,6 +52,9 @@ TEST(X11Options, ModesInBothStylesAndTheirValues) {
       {{"--help", "--root"}, X11Mode::Help, 0},
       {{"--root", "-help"}, X11Mode::Help, 0},
       {{"-h"}, X11Mode::Help, 0},
+      {{"--version"}, X11Mode::Version, 0},
+      {{"--root", "-version"}, X11Mode::Version, 0},
+      {{"--version", "--help"}, X11Mode::Help, 0},
       {{"--window", "-h"}, X11Mode::Help, 0},
       // XScreenSaver's preview: its command line plus --window-id, which wins.
       {{"--root", "--window-id", "0x2a"}, X11Mode::WindowId, 0x2a},

@@ -539,6 +539,7 @@ TEST(X11Saver, SettingsPasswordAndHelpNeedNoDisplay) {
       {{"--help"}, std::nullopt, {"usage: tolvane", "--window-id"}},
       {{"-help"}, std::nullopt, {"usage: tolvane", "--window-id"}},
       {{"-h"}, std::nullopt, {"usage: tolvane", "--window-id"}},
+      {{"--version"}, std::nullopt, {"tolvane " TOLVANE_VERSION "\n"}},
   };
   for (const Case &C : Cases) {
     std::vector<std::string> Args{TOLVANE};
