@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "display/pictures.h"
 #include "tests/x11/x11_test_support.h"
@@ -443,7 +445,7 @@ TEST(X11Saver, FpsShowsTheTickRateInTheTopLeftCorner) {
   };
   std::vector<uint32_t> First, Later;
   ASSERT_TRUE(WaitFor([&] { return Text(First); }, 5000)) << Saver.Err();
-  usleep(1500 * 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_TRUE(WaitFor([&] { return Text(Later); }, 2000));
   EXPECT_NE(First, Later) << "the first second's figures never came";
   kill(Saver.Pid(), SIGTERM);
