@@ -1,12 +1,16 @@
 // Writes the saver's icons as .ico files for the Windows resource compiler: the program
 // file's icon and the window icon (32 x 32 and 16 x 16), 4 bits a pixel with the
-// 16-colour palette.
+// 16-colour palette. With --png, the window icon as PNGs for the desktop's icon theme.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "display/pictures.h"
+#include "tools/image_writers.h"
 
 namespace {
 
@@ -75,11 +79,47 @@ bool WriteIcon(const std::string &Path,
   return std::fclose(F) == 0 && Ok;
 }
 
+// The hicolor sizes, each one of the window icon's images scaled up by a whole number,
+// pixel for pixel, so that the pixel art stays sharp: 48 is the 16 x 16 image tripled,
+// as no whole number takes 32 to 48.
+struct TPngIcon {
+  int Size;
+  const TPicture *Art;
+};
+const TPngIcon PngIcons[] = {{16, &Icon16Picture}, {32, &Icon32Picture},  {48, &Icon16Picture},
+                             {64, &Icon32Picture}, {128, &Icon32Picture}, {256, &Icon32Picture}};
+
+// Writes Dir/NxN/apps/tolvane.png, the layout of an icon theme's folder.
+bool WritePngIcon(const std::string &Dir, const TPngIcon &Icon) {
+  const TPicture &Art = *Icon.Art;
+  const int Scale = Icon.Size / Art.Width;
+  std::vector<uint32_t> Pixels(size_t(Icon.Size) * size_t(Icon.Size));
+  for (int y = 0; y < Icon.Size; y++)
+    for (int x = 0; x < Icon.Size; x++)
+      Pixels[size_t(y) * size_t(Icon.Size) + size_t(x)] =
+          Palette16[Art.Pixels[(y / Scale) * Art.Width + x / Scale] & 15];
+  const std::string Size = std::to_string(Icon.Size);
+  const std::string Apps = Dir + "/" + Size + "x" + Size + "/apps";
+  std::error_code Error;
+  std::filesystem::create_directories(Apps, Error);
+  return !Error && WritePng((Apps + "/tolvane.png").c_str(), Pixels.data(), Icon.Size, Icon.Size);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tolvane-icons OUTPUT-DIRECTORY\n");
+  if (argc == 3 && !std::strcmp(argv[1], "--png")) {
+    for (const TPngIcon &Icon : PngIcons)
+      if (!WritePngIcon(argv[2], Icon)) {
+        std::fprintf(stderr, "tolvane-icons: cannot write the PNG icons to %s\n", argv[2]);
+        return 1;
+      }
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: tolvane-icons OUTPUT-DIRECTORY\n"
+                 "       tolvane-icons --png OUTPUT-DIRECTORY\n");
     return 2;
   }
   const std::string Dir = argv[1];
