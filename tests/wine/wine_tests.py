@@ -3,8 +3,9 @@
 settings would: switches, keys, mouse, a preview parent window, the settings files.
 
 run.sh prepares the prefix and the display and sets TOLVANE_SCR, TOLVANE_PROBE,
-WINEPREFIX, DISPLAY and TOLVANE_SHOTS. Prints "PASS name" or "FAIL name: why" per test
-and "N passed, M failed" last. Arguments, if any, select tests whose name contains one.
+TOLVANE_DOUBLES, WINEPREFIX, DISPLAY and TOLVANE_SHOTS. Prints "PASS name" or
+"FAIL name: why" per test and "N passed, M failed" last. Arguments, if any, select tests
+whose name contains one.
 """
 
 import glob
@@ -12,22 +13,21 @@ import os
 import random
 import queue
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import threading
 import time
 
+from wine_driver import (PREFIX, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, check,
+                         exit_code, expect_exit, launch_fullscreen, pointer, say,
+                         retry, run_tests, still_runs, table, test, user_folder, wait_for,
+                         wait_window, wine, x86_64_error, x_windows, xdo)
+
 SCR = os.environ["TOLVANE_SCR"]
 PROBE = os.environ["TOLVANE_PROBE"]
 DOUBLES = os.environ["TOLVANE_DOUBLES"]  # a copy of the saver beside the library doubles
-PREFIX = os.environ["WINEPREFIX"]
-SHOTS = os.environ.get("TOLVANE_SHOTS", "")
 SYSTEM_INI = os.path.join(PREFIX, "drive_c/windows/system32/Tolvane.ini")
 SYSTEM_INI_WIN = r"C:\windows\system32\Tolvane.ini"
-# Window captions reach X in Japanese only under a Japanese locale.
-WINE_ENV = dict(os.environ, LC_ALL="ja_JP.UTF-8", WINEDEBUG="-all")
 
 DIALOG_CAPTION = "設定ダイアログ"
 TITLE = "スクリーンセーバーサンプル  for Arkenfell"
@@ -40,177 +40,13 @@ SC_CLOSE, SC_SCREENSAVE = 0xF060, 0xF140
 BLACK, LIME, YELLOW = (0, 0, 0), (0, 255, 0), (255, 255, 0)
 RED, SILVER, GREY = (255, 0, 0), (192, 192, 192), (128, 128, 128)
 
-START = (100, 100)  # where the pointer rests when a full-screen saver starts
-EXIT_TIMEOUT = 10
-WINDOW_TIMEOUT = 20
-
-
-class Failure(Exception):
-    pass
-
-
-def user_ini_path():
-    roots = [d for d in glob.glob(os.path.join(PREFIX, "drive_c/users/*/AppData/Roaming"))
-             if "/Public/" not in d]
-    if len(roots) != 1:
-        raise Failure(f"cannot tell the per-user AppData folder from {roots}")
-    return os.path.join(roots[0], "Tolvane.ini")
-
-
-USER_INI = None  # %APPDATA%\Tolvane.ini on the Linux side, found by main
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+USER_INI = None  # %APPDATA%\Tolvane.ini on the Linux side, found by setup
 
 
 # ---- processes --------------------------------------------------------------------
 
-started = []  # every process the current test started; killed when it ends
-
-
-def wine(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, env=WINE_ENV):
-    p = subprocess.Popen(["wine", *map(str, args)], env=env, stdin=stdin, stdout=stdout,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
-    started.append(p)
-    return p
-
-
 def saver(*args):
     return wine([SCR, *args])
-
-
-def exit_code(p, timeout=EXIT_TIMEOUT):
-    try:
-        return p.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-
-
-def expect_exit(p, want, what):
-    rc = exit_code(p)
-    check(rc is not None, f"{what}: still running after {EXIT_TIMEOUT} s")
-    check(rc == want, f"{what}: exit status {rc}, expected {want}")
-
-
-def still_runs(p, seconds, what):
-    time.sleep(seconds)
-    check(p.poll() is None, f"{what}: ended (status {p.returncode}) but should still run")
-
-
-def kill_started():
-    for p in started:
-        if p.poll() is None:
-            try:
-                os.killpg(p.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            p.wait(timeout=10)
-    started.clear()
-
-
-def wait_for(probe, timeout, what, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
-
-
-def retry(verify, timeout=5):
-    """Runs a check until it passes: the saver handles input a moment after it is sent."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return verify()
-        except Failure:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.2)
-
-
-# ---- X side -----------------------------------------------------------------------
-
-def xdo(*args):
-    r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=10)
-    return r.stdout.strip()
-
-
-class XWindow:
-    def __init__(self, wid):
-        self.id = wid
-        self.name = xdo("getwindowname", wid)
-        g = dict(line.split("=", 1) for line in xdo("getwindowgeometry", "--shell", wid).split())
-        self.x, self.y = int(g["X"]), int(g["Y"])
-        self.w, self.h = int(g["WIDTH"]), int(g["HEIGHT"])
-
-    def __repr__(self):
-        return f"'{self.name}' {self.w}x{self.h}+{self.x}+{self.y}"
-
-
-def x_windows(p):
-    return [XWindow(w) for w in xdo("search", "--onlyvisible", "--pid", p.pid).split()]
-
-
-def wait_window(p, name, what):
-    def find():
-        if p.poll() is not None:
-            raise Failure(f"{what}: ended with {p.returncode} before its window showed")
-        return next((w for w in x_windows(p) if w.name == name), None)
-    window = wait_for(find, WINDOW_TIMEOUT, f"{what}: window '{name}'")
-    # Keys go to the X focus; Wine hands it over a moment after mapping.
-    wait_for(lambda: xdo("getwindowfocus") == window.id, 5, f"{what}: focus on '{name}'")
-    return window
-
-
-def pointer(x, y):
-    xdo("mousemove", x, y)
-
-
-class Shot:
-    """A screenshot of the root window as RGB bytes."""
-
-    def __init__(self, name=None):
-        raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, timeout=20,
-                             check=True).stdout
-        self.time = time.monotonic()
-        self.w, self.h = struct.unpack(">II", raw[16:24])
-        # xwd's pixel layout changes once Wine has windows up: let ImageMagick read it.
-        self.data = subprocess.run(["/usr/bin/convert", "xwd:-", "-depth", "8", "rgb:-"],
-                                   input=raw, capture_output=True, timeout=30,
-                                   check=True).stdout
-        if len(self.data) != self.w * self.h * 3:
-            raise Failure(f"screenshot of {len(self.data)} bytes for {self.w}x{self.h}")
-        if name and SHOTS:
-            os.makedirs(SHOTS, exist_ok=True)
-            subprocess.run(["/usr/bin/convert", "xwd:-", os.path.join(SHOTS, name + ".png")],
-                           input=raw, timeout=30)
-
-    def pixel(self, x, y):
-        i = (y * self.w + x) * 3
-        return tuple(self.data[i:i + 3])
-
-    def find(self, rgb, top=0, bottom=None):
-        """Every (x, y) of that colour between rows top and bottom (exclusive)."""
-        needle = bytes(rgb)
-        end = (bottom if bottom is not None else self.h) * self.w * 3
-        at, found = top * self.w * 3, []
-        while True:
-            at = self.data.find(needle, at, end)
-            if at < 0:
-                return found
-            if at % 3 == 0:
-                found.append(((at // 3) % self.w, (at // 3) // self.w))
-                at += 3
-            else:
-                at += 1
-
-    def count(self, rgb, top=0, bottom=None):
-        return len(self.find(rgb, top, bottom))
 
 
 # ---- the probe --------------------------------------------------------------------
@@ -372,16 +208,7 @@ def set_password_flag(value):
 # ---- common flows -----------------------------------------------------------------
 
 def start_fullscreen(*args, what="/s", run=saver):
-    pointer(*START)
-    # Wine answers GetCursorPos from its own record for 100 ms after a pointer event it
-    # saw; only later does it ask X. Let that record expire so the saver's start
-    # position is where the pointer really is.
-    time.sleep(0.3)
-    p = run(*(args or ("/s",)))
-    w = wait_window(p, "frmMain", what)
-    # The first mouse move arrives at the start position and must not end it.
-    still_runs(p, 0.5, f"{what} with the pointer at rest")
-    return p, w
+    return launch_fullscreen(lambda: run(*(args or ("/s",))), what)
 
 
 def check_fullscreen_geometry(w, shot_w, shot_h):
@@ -419,7 +246,7 @@ def set_dpi(dpi):
     check(dpi is None or r.returncode == 0, f"wine reg add LogPixels failed: {r.returncode}")
 
 
-MARKER = None  # the markers' size at the default 96 pixels per inch, found by main
+MARKER = None  # the markers' size at the default 96 pixels per inch, found by setup
 
 
 def marker_error(shot, base_x, size=None):
@@ -455,36 +282,12 @@ def markers_absent_error(shot):
 
 # ---- tests ------------------------------------------------------------------------
 
-TESTS = []
-
-
-def test(name):
-    def register(fn):
-        TESTS.append((name, fn))
-        return fn
-    return register
-
-
-def table(prefix, rows):
-    """One test per row: rows are (name, args...) and the function takes the args."""
-    def register(fn):
-        for name, *args in rows:
-            TESTS.append((f"{prefix}: {name}", lambda fn=fn, args=args: fn(*args)))
-        return fn
-    return register
-
-
 @test("build: Tolvane.scr and the probe are x86-64 Windows programs")
 def pe_machine():
     # A 32-bit program under wine64 exits 0 without running: it would pass as /a does.
     for path in (SCR, PROBE):
-        with open(path, "rb") as f:
-            head = f.read(4096)
-        check(head[:2] == b"MZ", f"{path} is not a Windows program")
-        pe = struct.unpack_from("<I", head, 0x3C)[0]
-        check(head[pe:pe + 4] == b"PE\0\0", f"{path} has no PE header")
-        machine = struct.unpack_from("<H", head, pe + 4)[0]
-        check(machine == 0x8664, f"{path} is built for machine {machine:#x}, not x86-64")
+        error = x86_64_error(path)
+        check(error is None, error)
 
 
 SWITCH_ROWS = [
@@ -1304,55 +1107,11 @@ def fallback_nowhere():
 
 # ---- runner -----------------------------------------------------------------------
 
-def say(line):
-    print(line, flush=True)
-    if LOG:
-        with open(LOG, "a", encoding="utf-8") as f:
-            f.write(line + "\n")
-
-
-LOG = os.environ.get("TOLVANE_LOG", "")
-
-
-def stop(signum, frame):
-    raise SystemExit(f"stopped by signal {signum}")
-
-
-def main():
+def setup():
     global USER_INI, MARKER
-    signal.signal(signal.SIGTERM, stop)
-    selected = [(n, f) for n, f in TESTS if not sys.argv[1:] or any(a in n for a in sys.argv[1:])]
-    passed = failed = 0
-    try:
-        USER_INI = user_ini_path()
-        MARKER = mul_div(8, text_height(96), 15)
-    except Failure as e:
-        say(f"FAIL setup: {e}")
-        say("0 passed, 1 failed")
-        return 1
-    for name, fn in selected:
-        reset_files()
-        pointer(*START)
-        began = time.monotonic()
-        try:
-            fn()
-            say(f"PASS {name} ({time.monotonic() - began:.1f} s)")
-            passed += 1
-        except Exception as e:  # a broken helper fails the test, not the run
-            why = str(e) if isinstance(e, Failure) else f"{type(e).__name__}: {e}"
-            say(f"FAIL {name}: {why}")
-            if SHOTS:
-                try:
-                    Shot("fail-" + "".join(c if c.isalnum() else "-" for c in name)[:60])
-                except Exception:
-                    pass
-            failed += 1
-        finally:
-            kill_started()
-    reset_files()
-    say(f"{passed} passed, {failed} failed")
-    return 1 if failed or not selected else 0
+    USER_INI = os.path.join(user_folder("Roaming"), "Tolvane.ini")
+    MARKER = mul_div(8, text_height(96), 15)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(setup, reset_files))

@@ -1,0 +1,133 @@
+# shellcheck shell=bash
+# Sourced by the Wine test scripts: a display and a fresh Wine prefix of their own, a
+# runner in the background whose last line is "N passed, M failed", and the clean-up of
+# all of it on exit, also on failure or a signal.
+#   session_start PREFIX   starts Xvfb on a free display and makes a fresh prefix there
+#   cross OUT SRC FLAGS... cross-builds a test helper unless it is up to date
+#   session_run LOG CMD... runs the runner, its lines also in LOG; exits with its status
+
+export WINEARCH=win64 WINEDEBUG=-all
+unset DISPLAY
+session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+session_xvfb_pid=""
+session_runner_pid=""
+session_log=""
+session_display_file=""
+
+setup_failed() {
+  echo "FAIL setup: $1"
+  echo "0 passed, 1 failed"
+  exit 1
+}
+
+session_cleanup() {
+  if [ -n "$session_runner_pid" ]; then
+    kill "$session_runner_pid" 2>/dev/null || true
+    wait "$session_runner_pid" 2>/dev/null || true
+    echo "FAIL runner: interrupted"
+    echo "$(grep -c '^PASS ' "$session_log") passed, $(($(grep -c '^FAIL ' "$session_log") + 1)) failed"
+  fi
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$session_xvfb_pid" ]; then
+    kill "$session_xvfb_pid" 2>/dev/null || true
+    wait "$session_xvfb_pid" 2>/dev/null || true
+  fi
+  [ -z "$session_display_file" ] || rm -f "$session_display_file"
+}
+trap session_cleanup EXIT
+trap 'exit 130' INT TERM
+
+cross() {
+  local out=$1 src=$2
+  shift 2
+  [ -f "$out" ] && [ "$out" -nt "$src" ] && [ "$out" -nt "$session_dir/double_log.h" ] && return 0
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -s -o "$out" "$src" "$@" \
+    >"$out.log" 2>&1 || {
+    head -n 20 "$out.log"
+    setup_failed "cannot build $(basename "$out") (log: $out.log)"
+  }
+  rm -f "$out.log"
+}
+
+session_start() {
+  export WINEPREFIX=$1
+
+  # A display of our own: Xvfb picks a free number and writes it to fd 3.
+  session_display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session_display_file" \
+    >/dev/null 2>&1 &
+  session_xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$session_display_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$session_display_file" ] || setup_failed "Xvfb did not start"
+  DISPLAY=:$(head -n1 "$session_display_file")
+  export DISPLAY
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 || setup_failed "Xvfb on $DISPLAY does not answer"
+
+  # A fresh prefix. Mono and Gecko are left out: nothing here needs them.
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" timeout 180 wineboot -i >/dev/null 2>&1 ||
+    setup_failed "wineboot failed"
+  # Unmanaged windows: keys reach them without a window manager and nothing stalls on
+  # close. No crash dialog to wait on. Japanese faces for the dialogs' fonts. The file
+  # goes in as UTF-16 for the Japanese face name.
+  local reg=$WINEPREFIX/test-settings.reg
+  iconv -f UTF-8 -t UTF-16LE >"$reg.tmp" <<'EOF'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS UI Gothic"="IPAPGothic"
+"MS Shell Dlg"="IPAPGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"ＭＳ ゴシック"="IPAGothic"
+EOF
+  { printf '\xff\xfe'; cat "$reg.tmp"; } >"$reg"
+  rm -f "$reg.tmp"
+  timeout 60 wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1 || setup_failed "regedit failed"
+  # Debian's Wine does not find its own fonts: caption buttons would show as letters.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  # Let the boot finish; a window soon after it stalls otherwise.
+  timeout 120 wineserver -w || setup_failed "wineserver did not settle"
+  grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || setup_failed "registry settings missing"
+
+  # The server and Wine's services stay up for the whole run, started here without a
+  # test's pipes: else a program whose output a test reads lingers until the services
+  # that inherited its pipes end, and a start while they shut down fails now and then.
+  wineserver -p >/dev/null 2>&1 &
+  timeout 60 wine reg query 'HKCU\Software\Wine' >/dev/null 2>&1 ||
+    setup_failed "Wine's services did not start"
+}
+
+session_run() {
+  session_log=$1
+  shift
+  : >"$session_log"
+  # In the background, so that a signal reaches the traps at once; a summary is made from
+  # the log should the runner end without one.
+  "$@" &
+  session_runner_pid=$!
+  local rc=0
+  wait "$session_runner_pid" || rc=$?
+  session_runner_pid=""
+  if ! tail -n1 "$session_log" | grep -Eq '^[0-9]+ passed, [0-9]+ failed$'; then
+    echo "FAIL runner: ended with status $rc before its summary"
+    echo "$(grep -c '^PASS ' "$session_log") passed, $(($(grep -c '^FAIL ' "$session_log") + 1)) failed"
+    exit 1
+  fi
+  exit "$rc"
+}
