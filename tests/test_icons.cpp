@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/pictures.h"
+#include "tests/png_files.h"
 
 namespace {
 
@@ -28,25 +29,6 @@ int Icons(const std::string &Args) {
   const std::string Command = std::string(TOLVANE_ICONS) + " " + Args + " >/dev/null 2>&1";
   const int Raw = std::system(Command.c_str());
   return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-}
-
-// The pixels as 0x00RRGGBB, with the file's own format and size; empty if unreadable.
-std::vector<uint32_t> ReadPng(const std::string &Path, png_uint_32 &Format, uint32_t &Width,
-                              uint32_t &Height) {
-  png_image Image;
-  std::memset(&Image, 0, sizeof Image);
-  Image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&Image, Path.c_str())) return {};
-  Format = Image.format;
-  Width = Image.width;
-  Height = Image.height;
-  Image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> Bytes(PNG_IMAGE_SIZE(Image));
-  if (!png_image_finish_read(&Image, nullptr, Bytes.data(), 0, nullptr)) return {};
-  std::vector<uint32_t> Pixels(Bytes.size() / 3);
-  for (size_t I = 0; I < Pixels.size(); ++I)
-    Pixels[I] = uint32_t{Bytes[3 * I]} << 16 | uint32_t{Bytes[3 * I + 1]} << 8 | Bytes[3 * I + 2];
-  return Pixels;
 }
 
 }  // namespace
@@ -65,9 +47,10 @@ TEST(PngIcons, EverySizeIsItsArtScaledUpPixelForPixel) {
     SCOPED_TRACE(C.Size);
     const std::string Side = std::to_string(C.Size);
     png_uint_32 Format = 0;
-    uint32_t W = 0, H = 0;
+    int32_t ReadW = 0, ReadH = 0;
     const std::vector<uint32_t> Pixels =
-        ReadPng(Dir + "/" + Side + "x" + Side + "/apps/tolvane.png", Format, W, H);
+        ReadPng(Dir + "/" + Side + "x" + Side + "/apps/tolvane.png", ReadW, ReadH, Format);
+    const uint32_t W = uint32_t(ReadW), H = uint32_t(ReadH);
     ASSERT_EQ(W, C.Size);
     ASSERT_EQ(H, C.Size);
     EXPECT_EQ(Format, png_uint_32{PNG_FORMAT_RGB});
