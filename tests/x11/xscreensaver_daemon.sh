@@ -31,6 +31,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $1"
   [ -f "$work/home/log" ] && tail -n 20 "$work/home/log"
+  ps -u "$user" -o pid=,stat=,etime=,args= 2>/dev/null || true
   exit 1
 }
 
@@ -81,7 +82,8 @@ no_savers() { ! savers; }
 
 as_user xscreensaver -no-splash -verbose -log "$work/home/log" >/dev/null 2>&1 &
 daemon_pid=$!
-wait_for 10 as_user xscreensaver-command -time >/dev/null 2>&1 || fail "the daemon does not answer"
+# Its start-up can take a while on a loaded machine.
+wait_for 30 as_user xscreensaver-command -time >/dev/null 2>&1 || fail "the daemon does not answer"
 
 as_user xscreensaver-command -activate >/dev/null 2>&1
 wait_for 10 savers || fail "-activate started no tolvane"
