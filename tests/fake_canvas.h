@@ -18,6 +18,10 @@ class TFakeCanvas : public TCanvas {
   void FillRect(const TRect &R) override {
     Add("fill %d %d %d %d", R.Left, R.Top, R.Right, R.Bottom);
   }
+  void FillPenRects(const TRect *Rects, int32_t Count) override {
+    for (int32_t I = 0; I < Count; ++I)
+      Add("penfill %d %d %d %d", Rects[I].Left, Rects[I].Top, Rects[I].Right, Rects[I].Bottom);
+  }
   void SetPenColor(TColor Color) override { Add("pen %06X", Color); }
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override {

@@ -492,6 +492,9 @@ class TRecordingCanvas : public TCanvas {
                     std::to_string(R.Bottom));
   }
   void FillRect(const TRect &R) override { Calls.push_back("fill " + std::to_string(R.Right)); }
+  void FillPenRects(const TRect *, int32_t Count) override {
+    Calls.push_back("penfill " + std::to_string(Count));
+  }
   void SetPenColor(TColor C) override { Calls.push_back("pen " + std::to_string(C)); }
   void Arc(int32_t X1, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t Y4) override {
     Calls.push_back("arc " + std::to_string(X1) + " " + std::to_string(Y4));

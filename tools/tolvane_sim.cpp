@@ -43,6 +43,9 @@ class TFlashCatcher : public TCanvas {
     Raster.CopyRect(D, S, R);
   }
   void FillRect(const TRect &R) override { Raster.FillRect(R); }
+  void FillPenRects(const TRect *Rects, int32_t Count) override {
+    Raster.FillPenRects(Rects, Count);
+  }
   void SetPenColor(TColor Color) override {
     if (Pen == clWhite && Color == clBlack && Gif.IsOpen() && !Gif.AddFrame(Raster.Pixels()))
       Failed = true;

@@ -9,6 +9,7 @@ class TNullCanvas : public TCanvas {
  public:
   void CopyRect(const TRect &, const TImage &, const TRect &) override {}
   void FillRect(const TRect &) override {}
+  void FillPenRects(const TRect *, int32_t) override {}
   void SetPenColor(TColor) override {}
   void Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void ShapeMoved(const TShape &) override {}

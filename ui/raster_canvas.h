@@ -25,15 +25,17 @@ class TRasterCanvas : public TCanvas {
   TColor PenColor() const { return FPen; }
 
   // Repaints as a window system does: all black, then each visible shape in order (a
-  // one-pixel outline in its PenColor around the inside in its BrushColor). Null
-  // entries are skipped.
-  void Repaint(const TShape *const *Shapes, int Count);
+  // one-pixel outline in its PenColor around the inside in its BrushColor), its pixels
+  // Scale x Scale blocks. Null entries are skipped.
+  void Repaint(const TShape *const *Shapes, int Count, int32_t Scale = 1);
 
   // Copies the overlap of SourceRect with the picture; destination pixels whose source
-  // lies outside the picture keep their colour. Should the two rectangles differ in
-  // size, the common top-left part is copied. Palette indices above 15 wrap to 0..15.
+  // lies outside the picture keep their colour. Dest k times SourceRect's size both
+  // ways enlarges each source pixel to a k x k block; rectangles that differ otherwise
+  // copy their common top-left part. Palette indices above 15 wrap to 0..15.
   void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
   void FillRect(const TRect &Rect) override;
+  void FillPenRects(const TRect *Rects, int32_t Count) override;
   void SetPenColor(TColor Color) override;
   // The ellipse passes through the pixel centres of columns X1 and X2 and rows Y1 and
   // Y2 (both inclusive), centred on ((X1 + X2) / 2, (Y1 + Y2) / 2), which may fall

@@ -23,6 +23,13 @@ void TTraceCanvas::FillRect(const TRect &Rect) {
   if (FNext) FNext->FillRect(Rect);
 }
 
+void TTraceCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
+  for (int32_t I = 0; FOut && I < Count; ++I)
+    std::fprintf(FOut, "penfill %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", Rects[I].Left,
+                 Rects[I].Top, Rects[I].Right, Rects[I].Bottom);
+  if (FNext) FNext->FillPenRects(Rects, Count);
+}
+
 void TTraceCanvas::SetPenColor(TColor Color) {
   // A colour is 0xRRGGBB; anything above is not part of it.
   if (FOut) std::fprintf(FOut, "pen %06" PRIX32 "\n", Color & 0xFFFFFFu);

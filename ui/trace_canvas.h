@@ -9,6 +9,7 @@
 // Lines, one per call:
 //   copy <image Name> <dl> <dt> <dr> <db> <sl> <st> <sr> <sb>
 //   fill <l> <t> <r> <b>
+//   penfill <l> <t> <r> <b>                     (one line for each rectangle)
 //   pen <RRGGBB>
 //   arc <x1> <y1> <x2> <y2> <x3> <y3> <x4> <y4>
 //   marker <shape Name> <Left> <Top> <0|1>      (on ShapeShown; ShapeMoved logs nothing)
@@ -20,6 +21,7 @@ class TTraceCanvas : public TCanvas {
 
   void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
   void FillRect(const TRect &Rect) override;
+  void FillPenRects(const TRect *Rects, int32_t Count) override;
   void SetPenColor(TColor Color) override;
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override;

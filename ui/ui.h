@@ -46,11 +46,14 @@ class TShape;
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
-  // Copies SourceRect of Source into Dest, pixel for pixel and opaque; both rectangles
-  // have the same size.
+  // Copies SourceRect of Source into Dest, opaque. Dest has SourceRect's size, or that
+  // size times a whole number k, the same both ways: each source pixel then covers a
+  // k x k block (the enlargement of a window drawn at a pixel scale).
   virtual void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) = 0;
   // Fills Rect with the brush, which is always the window colour, black.
   virtual void FillRect(const TRect &Rect) = 0;
+  // Fills each of the Count rectangles with the pen's colour (an arc's pixels, grown).
+  virtual void FillPenRects(const TRect *Rects, int32_t Count) = 0;
   // Sets the colour of the one-pixel pen that Arc draws with.
   virtual void SetPenColor(TColor Color) = 0;
   // Draws the part of the ellipse inscribed in (X1, Y1)-(X2, Y2) that runs

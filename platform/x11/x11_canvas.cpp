@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <iterator>
 
 #include "display/pictures.h"
 #include "platform/x11/x11_geometry.h"
@@ -139,6 +140,23 @@ void TX11Canvas::CopyRect(const TRect &Dest, const TImage &Source, const TRect &
 }
 
 void TX11Canvas::FillRect(const TRect &Rect) { Fill(Rect, FBlack); }
+
+void TX11Canvas::FillPenRects(const TRect *Rects, int32_t Count) {
+  // Clipped into a batch on the stack: one request for many rectangles.
+  XRectangle Batch[128];
+  int N = 0;
+  XSetForeground(FDisplay, FGC, FPen);
+  for (int32_t I = 0; I < Count; ++I) {
+    XBlit B;
+    if (!ClipFill(Rects[I], FWidth, FHeight, B)) continue;
+    Batch[N++] = {short(B.DstX), short(B.DstY), (unsigned short)B.Width, (unsigned short)B.Height};
+    if (N == int(std::size(Batch))) {
+      XFillRectangles(FDisplay, FTarget, FGC, Batch, N);
+      N = 0;
+    }
+  }
+  if (N > 0) XFillRectangles(FDisplay, FTarget, FGC, Batch, N);
+}
 
 void TX11Canvas::SetPenColor(TColor Color) { FPen = PixelOf(Color); }
 

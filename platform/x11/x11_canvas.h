@@ -41,6 +41,7 @@ class TX11Canvas : public TCanvas {
   // picture has no pixmap and draws nothing.
   void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
   void FillRect(const TRect &Rect) override;
+  void FillPenRects(const TRect *Rects, int32_t Count) override;
   void SetPenColor(TColor Color) override;
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override;

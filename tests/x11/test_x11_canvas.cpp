@@ -70,6 +70,7 @@ class TTeeCanvas : public TCanvas {
     A.FillRect(Rect);
     B.FillRect(Rect);
   }
+  void FillPenRects(const TRect *, int32_t) override {}
   void SetPenColor(TColor) override {}
   void Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void ShapeMoved(const TShape &) override {}
@@ -87,6 +88,7 @@ class TArcCounter : public TCanvas {
     To.CopyRect(Dest, Source, SourceRect);
   }
   void FillRect(const TRect &Rect) override { To.FillRect(Rect); }
+  void FillPenRects(const TRect *Rects, int32_t Count) override { To.FillPenRects(Rects, Count); }
   void SetPenColor(TColor Color) override { To.SetPenColor(Color); }
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override {

@@ -1,0 +1,77 @@
+#include "ui/scaled_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/arc_pixels.h"
+
+int32_t PixelScaleForDpi(double Dpi) {
+  if (!(Dpi > 0)) return 1;  // also NaN
+  // Dpi / 96 = n + 1/2 rounds down to n: the smallest whole number not below the ratio
+  // less a half.
+  const double Nearest = std::ceil(Dpi / 96 - 0.5);
+  return Nearest >= MaxPixelScale ? MaxPixelScale : std::max(1, static_cast<int32_t>(Nearest));
+}
+
+static int32_t Clamp32(int64_t V) {
+  return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+}
+
+static TRect ScaleEdges(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom, int32_t Scale) {
+  return {Clamp32(Left * Scale), Clamp32(Top * Scale), Clamp32(Right * Scale),
+          Clamp32(Bottom * Scale)};
+}
+
+TRect ScaleRect(const TRect &R, int32_t Scale) {
+  return ScaleEdges(R.Left, R.Top, R.Right, R.Bottom, Scale);
+}
+
+TShapeRects ShapeRects(const TShape &S, int32_t Scale) {
+  const int64_t L = S.Left, T = S.Top, R = L + S.Width, B = T + S.Height;
+  return {ScaleEdges(L, T, R, B, Scale), ScaleEdges(L + 1, T + 1, R - 1, B - 1, Scale)};
+}
+
+void TScaledCanvas::SetScale(int32_t Scale) { FScale = std::clamp(Scale, 1, MaxPixelScale); }
+
+void TScaledCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) {
+  FReal.CopyRect(FScale == 1 ? Dest : ScaleRect(Dest, FScale), Source, SourceRect);
+}
+
+void TScaledCanvas::FillRect(const TRect &Rect) {
+  FReal.FillRect(FScale == 1 ? Rect : ScaleRect(Rect, FScale));
+}
+
+void TScaledCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
+  if (FScale == 1) {
+    FReal.FillPenRects(Rects, Count);
+    return;
+  }
+  for (int32_t I = 0; I < Count; ++I) {
+    if (FBlockCount == BlockBatch) FlushBlocks();
+    FBlocks[FBlockCount++] = ScaleRect(Rects[I], FScale);
+  }
+  FlushBlocks();
+}
+
+void TScaledCanvas::SetPenColor(TColor Color) { FReal.SetPenColor(Color); }
+
+void TScaledCanvas::AddBlock(int64_t X, int64_t Y) {
+  if (FBlockCount == BlockBatch) FlushBlocks();
+  FBlocks[FBlockCount++] = ScaleEdges(X, Y, X + 1, Y + 1, FScale);
+}
+
+void TScaledCanvas::FlushBlocks() {
+  if (FBlockCount > 0) FReal.FillPenRects(FBlocks, FBlockCount);
+  FBlockCount = 0;
+}
+
+void TScaledCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
+                        int32_t X4, int32_t Y4) {
+  if (FScale == 1) {
+    FReal.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    return;
+  }
+  ForEachArcPixel(X1, Y1, X2, Y2, X3, Y3, X4, Y4,
+                  [this](int64_t X, int64_t Y) { AddBlock(X, Y); });
+  FlushBlocks();
+}
