@@ -1,5 +1,6 @@
 // The cost of one battle tick: the battle alone with full tables, and the battle drawing
-// on the software canvas at full-HD size.
+// on the software canvas at full-HD size, also at a pixel scale of 2 (the same field on
+// 3840 x 2160 real pixels).
 #include <benchmark/benchmark.h>
 
 #include "battle/battle.h"
@@ -8,6 +9,7 @@
 #include "shell/frm_main.h"
 #include "ui/null_canvas.h"
 #include "ui/raster_canvas.h"
+#include "ui/scaled_canvas.h"
 
 static uint32_t FixedClock() { return 1; }
 
@@ -62,19 +64,28 @@ static void LandOneEnemy() {
 
 static void BM_TickRaster1920x1080(benchmark::State &State) {
   const int FlashPeriod = int(State.range(0));
+  const int32_t Scale = int32_t(State.range(1));
   static TfrmMain Form;
-  TFlashCounter Canvas(1920, 1080);
+  TFlashCounter Real(1920 * Scale, 1080 * Scale, Scale);
+  TScaledCanvas Canvas(Real, Scale);
   ResetOn(Form, Canvas, 100, 0);  // the saver's defaults, from a fresh start
   int64_t Tick = 0;
   for (auto _ : State) {
     if (FlashPeriod && ++Tick % FlashPeriod == 0) LandOneEnemy();
     BattleTick();
   }
-  State.counters["flashes"] = benchmark::Counter(double(Canvas.Flashes));
+  State.counters["flashes"] = benchmark::Counter(double(Real.Flashes));
   State.counters["level"] = Level;
 }
-// 0: free play; 50: two ground flashes a second at the saver's 100 ticks a second.
-BENCHMARK(BM_TickRaster1920x1080)->Arg(0)->Arg(50)->Iterations(200000);
+// Flash period 0: free play; 50: two ground flashes a second at the saver's 100 ticks a
+// second. Scale 1 and 2.
+BENCHMARK(BM_TickRaster1920x1080)
+    ->ArgNames({"flash_period", "scale"})
+    ->Args({0, 1})
+    ->Args({50, 1})
+    ->Args({0, 2})
+    ->Args({50, 2})
+    ->Iterations(200000);
 
 static void BM_TickRasterFullTables1920x1080(benchmark::State &State) {
   static TfrmMain Form;
@@ -86,12 +97,14 @@ static void BM_TickRasterFullTables1920x1080(benchmark::State &State) {
 BENCHMARK(BM_TickRasterFullTables1920x1080)->Iterations(50000);
 
 static void BM_GroundFlash1920x1080(benchmark::State &State) {
+  const int32_t Scale = int32_t(State.range(0));
   static TfrmMain Form;
-  TRasterCanvas Canvas(1920, 1080);
+  TRasterCanvas Real(1920 * Scale, 1080 * Scale, Scale);
+  TScaledCanvas Canvas(Real, Scale);
   ResetOn(Form, Canvas, 0, 0);
   int32_t gx = 0;
   for (auto _ : State) DrawGroundFlash(gx = (gx + 97) % 1920);
 }
-BENCHMARK(BM_GroundFlash1920x1080);
+BENCHMARK(BM_GroundFlash1920x1080)->ArgName("scale")->Arg(1)->Arg(2);
 
 BENCHMARK_MAIN();

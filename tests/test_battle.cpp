@@ -3,6 +3,7 @@
 #include "tests/alloc_counter.h"
 #include "tests/battle_fixture.h"
 #include "ui/raster_canvas.h"
+#include "ui/scaled_canvas.h"
 
 // --- The generator -----------------------------------------------------------------
 
@@ -554,9 +555,12 @@ TEST_F(BattleTest, LimitsAboveTheTableAndTinyFieldsRunSafely) {
 // --- No allocation in a tick ---------------------------------------------------------
 
 TEST_F(BattleTest, TicksAllocateNothing) {
-  // On the null canvas and on the raster canvas, with ground flashes on a short field.
-  TRasterCanvas Raster(1280, 200);
-  for (TCanvas *Drawn : {static_cast<TCanvas *>(&Null), static_cast<TCanvas *>(&Raster)}) {
+  // On the null canvas and on the raster canvas, also at a pixel scale, with ground
+  // flashes on a short field.
+  TRasterCanvas Raster(1280, 200), Doubled(2560, 400, 2);
+  TScaledCanvas Scaled(Doubled, 2);
+  for (TCanvas *Drawn : {static_cast<TCanvas *>(&Null), static_cast<TCanvas *>(&Raster),
+                         static_cast<TCanvas *>(&Scaled)}) {
     Level = 1500;
     Reset(1280, 200, 21, 256);
     Form.Canvas = Drawn;

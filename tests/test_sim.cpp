@@ -7,6 +7,8 @@
 
 #include <gif_lib.h>
 
+#include "tests/png_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +202,11 @@ TEST(Sim, BadOptionsGetOneLineAndStatusTwo) {
                          "--settings ''",
                          "--width 0 --png x.png",
                          "--gif /nonexistent-dir/a.gif",
-                         "--png /nonexistent-dir/a.png"};
+                         "--png /nonexistent-dir/a.png",
+                         "--scale 0",
+                         "--scale 9",
+                         "--scale auto",
+                         "--width 4000 --scale 5 --png x.png"};
   for (const char *Args : Cases) {
     SCOPED_TRACE(Args);
     const SimRun R = Sim(std::string(Args) + " --ticks 10");
@@ -267,6 +273,45 @@ TEST(Sim, GifKeepsEachGroundFlashAtItsPeak) {
   EXPECT_EQ(size_t(G->ImageCount), 1 + 800 / 2 + Flashes);
   DGifCloseFile(G, &Error);
   std::remove(Gif.c_str());
+}
+
+// At a scale the pictures are the field blown up; the battle, its trace and its dump are
+// those of the same field at 1.
+TEST(Sim, ScaleBlowsUpThePicturesAndNothingElse) {
+  const std::string Args = "--width 160 --height 120 --seed 3 --ticks 700 --level 2000";
+  const SimRun Plain = Sim(Args + " --trace --dump");
+  ASSERT_EQ(Plain.Status, 0) << Plain.Err;
+  int32_t W1 = 0, H1 = 0;
+  png_uint_32 Format = 0;
+  const std::string Png1 = TempPath("scale1.png");
+  ASSERT_EQ(Sim(Args + " --png " + Png1).Status, 0);
+  const std::vector<uint32_t> One = ReadPng(Png1, W1, H1, Format);
+  ASSERT_EQ(One.size(), 160u * 120u);
+  for (int S : {2, 3}) {
+    SCOPED_TRACE(S);
+    const std::string Png = TempPath("scaled.png"), Gif = TempPath("scaled.gif");
+    const SimRun R = Sim(Args + " --trace --dump --scale " + std::to_string(S) + " --png " + Png +
+                         " --gif " + Gif);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(R.Out == Plain.Out) << "the trace or dump moved";
+    int32_t W = 0, H = 0;
+    const std::vector<uint32_t> Real = ReadPng(Png, W, H, Format);
+    ASSERT_EQ(W, 160 * S);
+    ASSERT_EQ(H, 120 * S);
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X)
+        ASSERT_EQ(Real[size_t(Y) * W + X], One[size_t(Y / S) * W1 + X / S])
+            << "pixel (" << X << "," << Y << ")";
+    int Error = 0;
+    GifFileType *G = DGifOpenFileName(Gif.c_str(), &Error);
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->SWidth, 160 * S);
+    EXPECT_EQ(G->SHeight, 120 * S);
+    DGifCloseFile(G, &Error);
+    std::remove(Png.c_str());
+    std::remove(Gif.c_str());
+  }
+  std::remove(Png1.c_str());
 }
 
 TEST(Sim, HelpAndVersionGoToStandardOutput) {

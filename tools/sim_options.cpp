@@ -3,15 +3,18 @@
 #include <cstring>
 
 #include "shell/whole_number.h"
+#include "ui/scaled_canvas.h"
 
 const char SimUsage[] =
     "usage: tolvane-sim [--width W] [--height H] [--seed S] [--ticks N] [--misailnum M]\n"
     "                   [--basevisible B] [--level L] [--settings FILE] [--trace] [--dump]\n"
-    "                   [--png FILE] [--gif FILE] [--every K] | --help | --version\n"
+    "                   [--png FILE] [--gif FILE] [--every K] [--scale X] | --help | --version\n"
     "Runs the battle headless on a W x H field (default 640 x 480) from seed S (default 1)\n"
     "for N ticks (default 100). --trace prints every drawing call, --dump the final state,\n"
     "--png writes the last frame, --gif an animation at 100 ticks a second of every K-th\n"
-    "tick (default 2), plus the moment of each ground flash, which falls inside a tick.\n";
+    "tick (default 2), plus the moment of each ground flash, which falls inside a tick.\n"
+    "--scale draws each field pixel of the PNG and GIF as an X x X block (1 to 8, default 1),\n"
+    "as a high-density screen shows it; the battle, trace and dump stay those of W x H.\n";
 
 bool ParseSimOptions(int argc, const char *const *argv, SimOptions &O, std::string &Error) {
   struct Number {
@@ -30,6 +33,7 @@ bool ParseSimOptions(int argc, const char *const *argv, SimOptions &O, std::stri
       {"--basevisible", INT32_MIN, INT32_MAX,
        [](SimOptions &o, int64_t v) { o.BaseVisible = int32_t(v); }},
       {"--every", 1, 1'000'000, [](SimOptions &o, int64_t v) { o.Every = int32_t(v); }},
+      {"--scale", 1, MaxPixelScale, [](SimOptions &o, int64_t v) { o.Scale = int32_t(v); }},
   };
   for (int i = 1; i < argc; i++) {
     const char *Flag = argv[i];

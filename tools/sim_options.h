@@ -21,6 +21,7 @@ struct SimOptions {
   std::string PngFile;
   std::string GifFile;
   int32_t Every = 2;  // GIF: keep every Every-th tick
+  int32_t Scale = 1;  // PNG, GIF: each field pixel a Scale x Scale block
 };
 
 // Parses argv[1..argc-1]. On a bad flag or value returns false with a one-line message

@@ -14,6 +14,7 @@
 #include "tools/sim_options.h"
 #include "ui/null_canvas.h"
 #include "ui/raster_canvas.h"
+#include "ui/scaled_canvas.h"
 #include "ui/trace_canvas.h"
 
 static SimOptions Options;
@@ -94,32 +95,41 @@ int main(int argc, char **argv) {
   const bool Pictures = !Options.PngFile.empty() || !Options.GifFile.empty();
   if (Pictures && (Options.Width == 0 || Options.Height == 0))
     return Fail("--png and --gif need a field of at least 1 x 1");
+  // The picture is the field blown up by the scale.
+  const int32_t PictureWidth = Options.Width * Options.Scale;
+  const int32_t PictureHeight = Options.Height * Options.Scale;
+  const std::string PictureSize =
+      std::to_string(PictureWidth) + " x " + std::to_string(PictureHeight);
+  if (Pictures && (PictureWidth > 16384 || PictureHeight > 16384))
+    return Fail("--scale " + std::to_string(Options.Scale) + " makes a " + PictureSize +
+                " picture; 16384 x 16384 at most");
   std::unique_ptr<TRasterCanvas> Raster;
   if (Pictures) {
     try {
-      Raster = std::make_unique<TRasterCanvas>(Options.Width, Options.Height);
+      Raster = std::make_unique<TRasterCanvas>(PictureWidth, PictureHeight, Options.Scale);
     } catch (const std::bad_alloc &) {
-      return Fail("not enough memory for a " + std::to_string(Options.Width) + " x " +
-                  std::to_string(Options.Height) + " picture");
     }
+    if (!Raster || Raster->Width() != PictureWidth)
+      return Fail("not enough memory for a " + PictureSize + " picture");
   }
   TGifWriter Gif;
   TNullCanvas Null;
   std::unique_ptr<TFlashCatcher> Catcher;
   if (Raster && !Options.GifFile.empty()) Catcher = std::make_unique<TFlashCatcher>(*Raster, Gif);
-  TCanvas *Drawn = Catcher  ? static_cast<TCanvas *>(Catcher.get())
-                   : Raster ? static_cast<TCanvas *>(Raster.get())
-                            : &Null;
-  TTraceCanvas Trace(stdout, Drawn);
+  TCanvas *Real = Catcher  ? static_cast<TCanvas *>(Catcher.get())
+                  : Raster ? static_cast<TCanvas *>(Raster.get())
+                           : &Null;
+  TScaledCanvas Drawn(*Real, Options.Scale);
+  TTraceCanvas Trace(stdout, &Drawn);
 
   static TfrmMain Form;
   frmMain = &Form;
   Form.ClientWidth = Options.Width;
   Form.ClientHeight = Options.Height;
-  Form.Canvas = Options.Trace ? &Trace : Drawn;
+  Form.Canvas = Options.Trace ? static_cast<TCanvas *>(&Trace) : &Drawn;
 
   if (!Options.GifFile.empty() &&
-      !Gif.Open(Options.GifFile.c_str(), Options.Width, Options.Height, Options.Every))
+      !Gif.Open(Options.GifFile.c_str(), PictureWidth, PictureHeight, Options.Every))
     return Fail("cannot write " + Options.GifFile);
 
   Level = Options.Level;
@@ -143,7 +153,7 @@ int main(int argc, char **argv) {
   if (Options.Dump) Dump();
   if (Gif.IsOpen() && !Gif.Close()) return Fail("cannot write " + Options.GifFile);
   if (!Options.PngFile.empty() &&
-      !WritePng(Options.PngFile.c_str(), Raster->Pixels(), Options.Width, Options.Height))
+      !WritePng(Options.PngFile.c_str(), Raster->Pixels(), PictureWidth, PictureHeight))
     return Fail("cannot write " + Options.PngFile);
   if (std::fflush(stdout) != 0) return Fail("cannot write the standard output");
   return 0;

@@ -83,7 +83,7 @@ class TSweep {
 // which may fall between pixels. Both end rays are inclusive; equal rays give the whole
 // ellipse; a ray point on the centre counts as a ray to the right. A rectangle of no
 // extent is the one pixel (X1, Y1). A rectangle more than 32768 pixels across gives
-// nothing. A pixel on an axis may come twice.
+// nothing.
 template <class TPlot>
 void ForEachArcPixel(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
                      int32_t X4, int32_t Y4, TPlot &&Plot) {
@@ -104,10 +104,15 @@ void ForEachArcPixel(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3,
     const int64_t F = U * U * Q2 + V * V * P2 - P2Q2;
     return F < 0 ? -F : F;
   };
+  // A point on an axis is its own mirror there: it is plotted once.
   auto Plot4 = [&](int64_t U, int64_t V) {
-    for (int64_t MU : {U, -U})
-      for (int64_t MV : {V, -V})
+    for (int64_t MU : {U, -U}) {
+      for (int64_t MV : {V, -V}) {
         if (Sweep.Covers(MU, MV)) Plot((MU + SumX) / 2, (MV + SumY) / 2);
+        if (V == 0) break;
+      }
+      if (U == 0) break;
+    }
   };
 
   // Walk one quadrant, from the end of the horizontal axis to the end of the vertical

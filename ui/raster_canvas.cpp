@@ -10,15 +10,19 @@
 #include "ui/arc_pixels.h"
 #include "ui/scaled_canvas.h"
 
-TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height) {
+TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale)
+    : FScale(std::clamp(Scale, 1, MaxPixelScale)) {
   for (int I = 0; I < 16; ++I) FPalette[I] = Palette16[I] & 0xFFFFFFu;
   for (int I = 0; I < 4; ++I) {
     const TPicture &Pic = *SaverPictures[I];
-    const size_t N = size_t(Pic.Width) * size_t(Pic.Height);
-    FConverted[I].Pixels.reset(new (std::nothrow) uint32_t[N]);
+    const size_t W = size_t(Pic.Width) * FScale, H = size_t(Pic.Height) * FScale;
+    FConverted[I].Pixels.reset(new (std::nothrow) uint32_t[W * H]);
     if (!FConverted[I].Pixels) continue;
     FConverted[I].Picture = &Pic;
-    for (size_t K = 0; K < N; ++K) FConverted[I].Pixels[K] = FPalette[Pic.Pixels[K] & 15];
+    for (size_t Y = 0; Y < H; ++Y)
+      for (size_t X = 0; X < W; ++X)
+        FConverted[I].Pixels[Y * W + X] =
+            FPalette[Pic.Pixels[Y / FScale * Pic.Width + X / FScale] & 15];
   }
   const int64_t Count = int64_t{std::max(Width, 0)} * std::max(Height, 0);
   if (Count <= 0 || static_cast<uint64_t>(Count) > SIZE_MAX / sizeof(uint32_t)) return;
@@ -50,13 +54,13 @@ void TRasterCanvas::Fill(int64_t Left, int64_t Top, int64_t Right, int64_t Botto
   }
 }
 
-void TRasterCanvas::Repaint(const TShape *const *Shapes, int Count, int32_t Scale) {
+void TRasterCanvas::Repaint(const TShape *const *Shapes, int Count) {
   Fill(0, 0, FWidth, FHeight, clBlack);
   if (!Shapes) return;
   for (int I = 0; I < Count; ++I) {
     const TShape *S = Shapes[I];
     if (!S || !S->Visible || S->Width <= 0 || S->Height <= 0) continue;
-    const TShapeRects R = ShapeRects(*S, Scale);
+    const TShapeRects R = ShapeRects(*S, FScale);
     Fill(R.Outline.Left, R.Outline.Top, R.Outline.Right, R.Outline.Bottom, S->PenColor & 0xFFFFFFu);
     Fill(R.Inside.Left, R.Inside.Top, R.Inside.Right, R.Inside.Bottom, S->BrushColor & 0xFFFFFFu);
   }
@@ -80,27 +84,28 @@ void TRasterCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRec
   const int64_t J1 = std::min({H, FHeight - DY, (Pic.Height - SY) * K});
   if (I0 >= I1 || J0 >= J1) return;
   const int64_t N = I1 - I0;
-  const uint32_t *Converted = nullptr;
-  for (const TConverted &C : FConverted)
-    if (C.Picture == &Pic) Converted = C.Pixels.get();
+  // The saver's pictures come ready enlarged by the canvas's scale; any other copy goes
+  // through the palette, a block at a time.
+  const uint32_t *Prepared = nullptr;
+  if (K == FScale)
+    for (const TConverted &C : FConverted)
+      if (C.Picture == &Pic) Prepared = C.Pixels.get();
+  const int64_t PreparedWidth = int64_t{Pic.Width} * K;
   for (int64_t J = J0; J < J1; ++J) {
     uint32_t *Dst = FPixels.get() + (DY + J) * FWidth + DX + I0;
+    if (Prepared) {
+      std::memcpy(Dst, Prepared + (SY * K + J) * PreparedWidth + SX * K + I0,
+                  size_t(N) * sizeof(uint32_t));
+      continue;
+    }
     // Within a block the rows repeat: the row above is the same pixels.
     if (J > J0 && J % K != 0) {
       std::memcpy(Dst, Dst - FWidth, size_t(N) * sizeof(uint32_t));
       continue;
     }
-    const int64_t Row = (SY + J / K) * Pic.Width + SX;
-    if (K == 1) {
-      if (Converted)
-        std::memcpy(Dst, Converted + Row + I0, size_t(N) * sizeof(uint32_t));
-      else
-        for (int64_t I = 0; I < N; ++I) Dst[I] = FPalette[Pic.Pixels[Row + I0 + I] & 15];
-      continue;
-    }
+    const uint8_t *Row = Pic.Pixels + (SY + J / K) * Pic.Width + SX;
     for (int64_t I = I0; I < I1;) {
-      const int64_t Column = Row + I / K;
-      const uint32_t Colour = Converted ? Converted[Column] : FPalette[Pic.Pixels[Column] & 15];
+      const uint32_t Colour = FPalette[Row[I / K] & 15];
       for (const int64_t End = std::min(I1, (I / K + 1) * K); I < End; ++I) Dst[I - I0] = Colour;
     }
   }

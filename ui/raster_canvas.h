@@ -11,13 +11,16 @@
 
 class TRasterCanvas : public TCanvas {
  public:
-  // An all-black field. This is the only place the canvas allocates (the field and
-  // 32-bit copies of the saver's pictures). A negative size
-  // counts as 0; if the buffer cannot be had the canvas is 0 x 0 (Width() tells).
-  TRasterCanvas(int32_t Width, int32_t Height);
+  // An all-black field of real pixels, drawn at the pixel Scale (1 to MaxPixelScale):
+  // copies enlarged by it are the fast ones, and markers are painted at it. This is the
+  // only place the canvas allocates (the field, and 32-bit copies of the saver's pictures
+  // enlarged by Scale). A negative size counts as 0; if the buffer cannot be had the
+  // canvas is 0 x 0 (Width() tells).
+  TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale = 1);
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
+  int32_t Scale() const { return FScale; }
   // Width() * Height() pixels of 0x00RRGGBB, row-major; null for an empty field.
   const uint32_t *Pixels() const { return FPixels.get(); }
   // The pixel at (X, Y), or 0 outside the field.
@@ -26,8 +29,8 @@ class TRasterCanvas : public TCanvas {
 
   // Repaints as a window system does: all black, then each visible shape in order (a
   // one-pixel outline in its PenColor around the inside in its BrushColor), its pixels
-  // Scale x Scale blocks. Null entries are skipped.
-  void Repaint(const TShape *const *Shapes, int Count, int32_t Scale = 1);
+  // blocks of the canvas's scale. Null entries are skipped.
+  void Repaint(const TShape *const *Shapes, int Count);
 
   // Copies the overlap of SourceRect with the picture; destination pixels whose source
   // lies outside the picture keep their colour. Dest k times SourceRect's size both
@@ -57,10 +60,11 @@ class TRasterCanvas : public TCanvas {
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;
+  int32_t FScale = 1;
   std::unique_ptr<uint32_t[]> FPixels;
   uint32_t FPalette[16];  // Palette16, copied so that the copy loop reads a local table
-  // The saver's own pictures in 32-bit pixels, made once here so that a copy from them
-  // is a row of memcpy: drawing a tick's sprites is most of a tick.
+  // The saver's own pictures in 32-bit pixels, enlarged by the scale, made once here so
+  // that a copy from them is a row of memcpy: drawing a tick's sprites is most of a tick.
   struct TConverted {
     const TPicture *Picture = nullptr;
     std::unique_ptr<uint32_t[]> Pixels;
