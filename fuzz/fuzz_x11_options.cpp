@@ -1,6 +1,7 @@
 // The X11 saver's command line: any arguments parse without a fault; window ids read
 // as strtoul reads them (decimal, or hexadecimal after 0x) within 32 bits; accepted
-// options lie in their ranges and survive a round trip through their own command line.
+// options lie in their ranges (the pixel scale 0, automatic, to 8) and survive a round
+// trip through their own command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +35,8 @@ bool ReferenceWindowId(const char *Text, uint32_t &Id) {
 bool Same(const X11Options &A, const X11Options &B) {
   return A.Mode == B.Mode && A.WindowId == B.WindowId &&
          A.DelayMicroseconds == B.DelayMicroseconds && A.MisailNum == B.MisailNum &&
-         A.Markers == B.Markers && A.Fps == B.Fps && A.Seed == B.Seed && A.Display == B.Display &&
-         A.ErrorStatus == B.ErrorStatus;
+         A.Markers == B.Markers && A.Fps == B.Fps && A.Seed == B.Seed && A.Scale == B.Scale &&
+         A.Display == B.Display && A.ErrorStatus == B.ErrorStatus;
 }
 
 // The long-option command line that states every option of O, for the modes that have
@@ -63,6 +64,8 @@ std::vector<std::string> CommandLineOf(const X11Options &O) {
     Args.push_back("--seed");
     Args.push_back(std::to_string(*O.Seed));
   }
+  Args.push_back("--scale");
+  Args.push_back(O.Scale == 0 ? "auto" : std::to_string(O.Scale));
   if (O.Markers) Args.push_back(*O.Markers ? "--markers" : "--no-markers");
   if (O.Fps) Args.push_back("--fps");
   if (!O.Display.empty()) {
@@ -98,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, std::size_t Size) {
   if (Line.argc() > 1 && O.Mode == X11Mode::Default) Fail("arguments left the mode unset");
   if (O.DelayMicroseconds < 1000 || O.DelayMicroseconds > 1000000) Fail("delay out of range");
   if (O.MisailNum && (*O.MisailNum < 10 || *O.MisailNum > 256)) Fail("enemy limit out of range");
+  if (O.Scale < 0 || O.Scale > 8) Fail("scale out of range");
   if (O.WindowId != 0 && O.Mode != X11Mode::WindowId && O.Mode != X11Mode::Help &&
       O.Mode != X11Mode::Version)
     Fail("a window id for a mode without one");

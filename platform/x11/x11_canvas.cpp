@@ -9,6 +9,7 @@
 
 #include "display/pictures.h"
 #include "platform/x11/x11_geometry.h"
+#include "ui/scaled_canvas.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ unsigned long Channel(uint32_t Value, unsigned long Mask) {
 }  // namespace
 
 TX11Canvas::TX11Canvas(Display *Dpy, Drawable Target, Visual *Vis, int Depth)
-    : FDisplay(Dpy), FTarget(Target) {
+    : FDisplay(Dpy), FTarget(Target), FVisual(Vis), FDepth(Depth) {
   if (Vis == nullptr || Vis->c_class != TrueColor || Vis->red_mask == 0 || Vis->green_mask == 0 ||
       Vis->blue_mask == 0 || Depth < 8 || Depth > 32) {
     static const char *const Classes[] = {"StaticGray",  "GrayScale", "StaticColor",
@@ -48,37 +49,65 @@ TX11Canvas::TX11Canvas(Display *Dpy, Drawable Target, Visual *Vis, int Depth)
   Values.foreground = FBlack;
   FGC = XCreateGC(FDisplay, FTarget, GCGraphicsExposures | GCForeground, &Values);
 
+  for (int K = 0; K < 4; ++K) {
+    const Pixmap Pix = MakePixmap(*SaverPictures[K], 1, FError);
+    if (Pix == 0) return;
+    FPictures[K] = {SaverPictures[K], Pix, 0};
+  }
+}
+
+Pixmap TX11Canvas::MakePixmap(const TPicture &Pic, int32_t Scale, std::string &Error) {
+  const int W = Pic.Width * Scale, H = Pic.Height * Scale;
+  XImage *Image = XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0, nullptr,
+                               unsigned(W), unsigned(H), 32, 0);
+  if (Image == nullptr) {
+    Error = "cannot make the pictures' images";
+    return 0;
+  }
+  // XDestroyImage frees the data with free().
+  Image->data = static_cast<char *>(std::malloc(size_t(Image->bytes_per_line) * size_t(H)));
+  if (Image->data == nullptr) {
+    XDestroyImage(Image);
+    Error = "not enough memory for the pictures";
+    return 0;
+  }
   unsigned long Palette[16];
   for (int I = 0; I < 16; ++I) Palette[I] = PixelOf(Palette16[I]);
-  for (int K = 0; K < 4; ++K) {
-    const TPicture &Pic = *SaverPictures[K];
-    XImage *Image = XCreateImage(FDisplay, Vis, unsigned(Depth), ZPixmap, 0, nullptr,
-                                 unsigned(Pic.Width), unsigned(Pic.Height), 32, 0);
-    if (Image == nullptr) {
-      FError = "cannot make the pictures' images";
-      return;
-    }
-    // XDestroyImage frees the data with free().
-    Image->data = static_cast<char *>(std::malloc(size_t(Image->bytes_per_line) * Pic.Height));
-    if (Image->data == nullptr) {
-      XDestroyImage(Image);
-      FError = "not enough memory for the pictures";
-      return;
-    }
-    for (int Y = 0; Y < Pic.Height; ++Y)
-      for (int X = 0; X < Pic.Width; ++X)
-        XPutPixel(Image, X, Y, Palette[Pic.Pixels[Y * Pic.Width + X] & 15]);
-    const Pixmap Pix = XCreatePixmap(FDisplay, FTarget, unsigned(Pic.Width), unsigned(Pic.Height),
-                                     unsigned(Depth));
-    XPutImage(FDisplay, Pix, FGC, Image, 0, 0, 0, 0, unsigned(Pic.Width), unsigned(Pic.Height));
-    XDestroyImage(Image);
-    FPictures[K] = {&Pic, Pix};
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X)
+      XPutPixel(Image, X, Y, Palette[Pic.Pixels[(Y / Scale) * Pic.Width + X / Scale] & 15]);
+  const Pixmap Pix = XCreatePixmap(FDisplay, FTarget, unsigned(W), unsigned(H), unsigned(FDepth));
+  XPutImage(FDisplay, Pix, FGC, Image, 0, 0, 0, 0, unsigned(W), unsigned(H));
+  XDestroyImage(Image);
+  return Pix;
+}
+
+bool TX11Canvas::SetScale(int32_t Scale) {
+  Scale = std::clamp(Scale, 1, MaxPixelScale);
+  if (Scale == FScale) return true;
+  if (FGC == nullptr) return false;  // a refused canvas
+  Pixmap Made[4] = {};
+  if (Scale > 1) {
+    std::string Ignored;
+    for (int K = 0; K < 4; ++K)
+      if ((Made[K] = MakePixmap(*FPictures[K].Picture, Scale, Ignored)) == 0) {
+        for (Pixmap P : Made)
+          if (P) XFreePixmap(FDisplay, P);
+        return false;
+      }
   }
+  for (int K = 0; K < 4; ++K) {
+    if (FPictures[K].Scaled) XFreePixmap(FDisplay, FPictures[K].Scaled);
+    FPictures[K].Scaled = Made[K];
+  }
+  FScale = Scale;
+  return true;
 }
 
 TX11Canvas::~TX11Canvas() {
   for (const TPixmapPicture &P : FPictures)
-    if (P.Pixels) XFreePixmap(FDisplay, P.Pixels);
+    for (Pixmap Pix : {P.Pixels, P.Scaled})
+      if (Pix) XFreePixmap(FDisplay, Pix);
   if (FGC) XFreeGC(FDisplay, FGC);
 }
 
@@ -108,15 +137,9 @@ void TX11Canvas::Repaint(const TRect &Area, const TShape *const *Shapes, int Cou
   for (int I = 0; Shapes && I < Count; ++I) {
     const TShape *S = Shapes[I];
     if (!S || !S->Visible || S->Width <= 0 || S->Height <= 0) continue;
-    const int64_t L = S->Left, T = S->Top, R = L + S->Width, Bm = T + S->Height;
-    auto Rect = [](int64_t A, int64_t C, int64_t D, int64_t E) {
-      return TRect{int32_t(std::clamp<int64_t>(A, INT32_MIN, INT32_MAX)),
-                   int32_t(std::clamp<int64_t>(C, INT32_MIN, INT32_MAX)),
-                   int32_t(std::clamp<int64_t>(D, INT32_MIN, INT32_MAX)),
-                   int32_t(std::clamp<int64_t>(E, INT32_MIN, INT32_MAX))};
-    };
-    Fill(Rect(L, T, R, Bm), PixelOf(S->PenColor));
-    Fill(Rect(L + 1, T + 1, R - 1, Bm - 1), PixelOf(S->BrushColor));
+    const TShapeRects R = ShapeRects(*S, FScale);
+    Fill(R.Outline, PixelOf(S->PenColor));
+    Fill(R.Inside, PixelOf(S->BrushColor));
   }
   XSetClipMask(FDisplay, FGC, None);
 }
@@ -128,13 +151,16 @@ bool TX11Canvas::TakeShapesChanged() {
 }
 
 void TX11Canvas::CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) {
+  const int64_t K = CopyRatio(Dest, SourceRect);
+  if (K != 1 && K != FScale) return;
   const TPicture &Pic = Source.Picture;
   for (const TPixmapPicture &P : FPictures) {
     if (P.Picture != &Pic) continue;
+    const Pixmap From = K == 1 ? P.Pixels : P.Scaled;
     XBlit B;
-    if (ClipCopy(Dest, SourceRect, Pic.Width, Pic.Height, FWidth, FHeight, B))
-      XCopyArea(FDisplay, P.Pixels, FTarget, FGC, B.SrcX, B.SrcY, unsigned(B.Width),
-                unsigned(B.Height), B.DstX, B.DstY);
+    if (From && ClipCopy(Dest, SourceRect, Pic.Width, Pic.Height, FWidth, FHeight, B, int32_t(K)))
+      XCopyArea(FDisplay, From, FTarget, FGC, B.SrcX, B.SrcY, unsigned(B.Width), unsigned(B.Height),
+                B.DstX, B.DstY);
     return;
   }
 }

@@ -19,21 +19,32 @@ double SkewedAngle(int64_t DX, int64_t DY, int64_t Width, int64_t Height) {
 
 }  // namespace
 
+int64_t CopyRatio(const TRect &Dest, const TRect &SourceRect) {
+  const int64_t DW = int64_t{Dest.Right} - Dest.Left, DH = int64_t{Dest.Bottom} - Dest.Top;
+  const int64_t SW = int64_t{SourceRect.Right} - SourceRect.Left,
+                SH = int64_t{SourceRect.Bottom} - SourceRect.Top;
+  if (SW > 0 && SH > 0 && DW > SW && DW % SW == 0 && DH == DW / SW * SH) return DW / SW;
+  return 1;
+}
+
 bool ClipCopy(const TRect &Dest, const TRect &SourceRect, int32_t PictureWidth,
-              int32_t PictureHeight, int32_t ClientWidth, int32_t ClientHeight, XBlit &Blit) {
+              int32_t PictureHeight, int32_t ClientWidth, int32_t ClientHeight, XBlit &Blit,
+              int32_t Scale) {
+  const int64_t K = std::max(Scale, 1);
   const int64_t W =
-      std::min(int64_t{Dest.Right} - Dest.Left, int64_t{SourceRect.Right} - SourceRect.Left);
+      std::min(int64_t{Dest.Right} - Dest.Left, (int64_t{SourceRect.Right} - SourceRect.Left) * K);
   const int64_t H =
-      std::min(int64_t{Dest.Bottom} - Dest.Top, int64_t{SourceRect.Bottom} - SourceRect.Top);
-  const int64_t DX = Dest.Left, DY = Dest.Top, SX = SourceRect.Left, SY = SourceRect.Top;
+      std::min(int64_t{Dest.Bottom} - Dest.Top, (int64_t{SourceRect.Bottom} - SourceRect.Top) * K);
+  // The source's top-left in the enlarged picture.
+  const int64_t DX = Dest.Left, DY = Dest.Top, SX = SourceRect.Left * K, SY = SourceRect.Top * K;
   const int64_t CW = std::clamp<int64_t>(ClientWidth, 0, MaxXCoordinate);
   const int64_t CH = std::clamp<int64_t>(ClientHeight, 0, MaxXCoordinate);
   // Offsets I, J into the rectangles where both the client area and the picture have a
   // pixel.
   const int64_t I0 = std::max({int64_t{0}, -DX, -SX});
-  const int64_t I1 = std::min({W, CW - DX, int64_t{PictureWidth} - SX});
+  const int64_t I1 = std::min({W, CW - DX, int64_t{PictureWidth} * K - SX});
   const int64_t J0 = std::max({int64_t{0}, -DY, -SY});
-  const int64_t J1 = std::min({H, CH - DY, int64_t{PictureHeight} - SY});
+  const int64_t J1 = std::min({H, CH - DY, int64_t{PictureHeight} * K - SY});
   if (I0 >= I1 || J0 >= J1) return false;
   Blit = {int32_t(SX + I0), int32_t(SY + J0), int32_t(DX + I0),
           int32_t(DY + J0), int32_t(I1 - I0), int32_t(J1 - J0)};

@@ -17,12 +17,20 @@ struct XBlit {
 // The largest client size drawn into: beyond it X's 16-bit coordinates wrap.
 constexpr int32_t MaxXCoordinate = 32767;
 
+// The enlargement of a copy: k when Dest is k > 1 times SourceRect's size both ways,
+// else 1 (rectangles that differ otherwise copy their common top-left part).
+int64_t CopyRatio(const TRect &Dest, const TRect &SourceRect);
+
 // The part of a copy of SourceRect (of a PictureWidth x PictureHeight picture) to Dest
 // where both the client area and the picture have a pixel; destination pixels whose
 // source lies outside the picture are left alone. Should the two rectangles differ in
 // size, the common top-left part is copied. Returns false when nothing is left.
+// With a Scale above 1 the copy comes from the picture enlarged Scale times (a pixmap of
+// PictureWidth * Scale x PictureHeight * Scale), SourceRect still in the picture's own
+// pixels: Blit's source is in the enlarged picture, whose size must fit X's fields.
 bool ClipCopy(const TRect &Dest, const TRect &SourceRect, int32_t PictureWidth,
-              int32_t PictureHeight, int32_t ClientWidth, int32_t ClientHeight, XBlit &Blit);
+              int32_t PictureHeight, int32_t ClientWidth, int32_t ClientHeight, XBlit &Blit,
+              int32_t Scale = 1);
 
 // The part of Rect inside the client area; false when nothing is left.
 bool ClipFill(const TRect &Rect, int32_t ClientWidth, int32_t ClientHeight, XBlit &Blit);

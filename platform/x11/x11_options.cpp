@@ -4,11 +4,12 @@
 
 #include "shell/switches.h"
 #include "shell/whole_number.h"
+#include "ui/scaled_canvas.h"
 
 const char X11Usage[] =
     "usage: tolvane [--window | --root | --window-id ID | --fullscreen] [--delay MICROSECONDS]\n"
     "               [--misailnum N] [--markers | --no-markers] [--fps] [--seed S]\n"
-    "               [--display NAME]\n"
+    "               [--scale N|auto] [--display NAME]\n"
     "       tolvane /s | /p ID | /c | /a\n"
     "A missile-defence screen saver for X11.\n"
     "  --window         a window of its own (the default when there is a display)\n"
@@ -22,6 +23,9 @@ const char X11Usage[] =
     "  --no-markers     hide the launcher markers\n"
     "  --fps            show the tick rate and the CPU load in a corner\n"
     "  --seed S         a fixed battle seed, 0..4294967295, for a repeatable run\n"
+    "  --scale N|auto   each pixel of the battle as N x N screen pixels, 1..8; auto (the\n"
+    "                   default) from the screen's density: Xft.dpi where set, else its\n"
+    "                   size in millimetres where plausible, else 1\n"
     "  --display NAME   the X display (default $DISPLAY)\n"
     "  --version        the version\n"
     "Options take one dash or two; -h is --help. The Windows switches: /s full screen,\n"
@@ -34,7 +38,7 @@ const char X11Usage[] =
 
 namespace {
 
-enum class Kind { Mode, WindowId, Number, Flag, Text };
+enum class Kind { Mode, WindowId, Number, Flag, Text, Scale };
 
 struct LongOption {
   const char *Name;  // without dashes
@@ -54,6 +58,7 @@ const LongOption Options[] = {
     {"delay", Kind::Number, X11Mode::Default, 1000, 1000000},
     {"misailnum", Kind::Number, X11Mode::Default, 10, 256},
     {"seed", Kind::Number, X11Mode::Default, 0, UINT32_MAX},
+    {"scale", Kind::Scale, X11Mode::Default, 1, MaxPixelScale},
     {"markers", Kind::Flag},
     {"no-markers", Kind::Flag},
     {"fps", Kind::Flag},
@@ -205,6 +210,20 @@ bool ParseX11Options(int argc, const char *const *argv, X11Options &O, std::stri
         }
         if (!SetMode(O, X11Mode::WindowId, Error)) return false;
         break;
+      case Kind::Scale: {
+        int64_t Number = 0;
+        if (!std::strcmp(Value, "auto")) {
+          O.Scale = 0;
+        } else if (ParseWholeNumber(Value, Option->Low, Option->High, Number)) {
+          O.Scale = static_cast<int32_t>(Number);
+        } else {
+          Error = std::string(Arg) + ": expected 'auto' or a whole number from " +
+                  std::to_string(Option->Low) + " to " + std::to_string(Option->High) + ", got '" +
+                  Value + "'";
+          return false;
+        }
+        break;
+      }
       case Kind::Text:
         if (*Value == '\0') {
           Error = std::string(Arg) + " needs a display name";

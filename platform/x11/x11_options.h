@@ -29,6 +29,8 @@ struct X11Options {
   bool Fps = false;                   // the tick rate and CPU load in a corner
   bool WindowsSwitch = false;         // the mode came from a Windows switch
   std::optional<uint32_t> Seed;       // a fixed seed in place of the clock
+  int32_t Scale = 0;                  // the pixel scale, 1..MaxPixelScale; 0: from the
+                                      // screen's density
   std::string Display;                // empty: $DISPLAY
   int ErrorStatus = 2;                // exit status after a failed parse
 };

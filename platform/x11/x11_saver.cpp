@@ -2,24 +2,29 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
 #include "display/pictures.h"
 #include "platform/x11/x11_canvas.h"
+#include "platform/x11/x11_scale.h"
 #include "settings/settings.h"
 #include "shell/frm_main.h"
+#include "ui/scaled_canvas.h"
 
 namespace {
 
@@ -67,6 +72,23 @@ int64_t NowNanoseconds() {
   timespec T;
   clock_gettime(CLOCK_MONOTONIC, &T);
   return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec;
+}
+
+// The desktop's Xft.dpi resource, as the server holds it for every client; nullopt when
+// unset.
+std::optional<std::string> XftDpiResource(Display *D) {
+  const char *Resources = XResourceManagerString(D);
+  if (Resources == nullptr) return std::nullopt;
+  XrmInitialize();
+  XrmDatabase Db = XrmGetStringDatabase(Resources);
+  if (Db == nullptr) return std::nullopt;
+  char *Type = nullptr;
+  XrmValue Value{};
+  std::optional<std::string> Dpi;
+  if (XrmGetResource(Db, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr != nullptr)
+    Dpi = std::string(Value.addr, strnlen(Value.addr, Value.size));
+  XrmDestroyDatabase(Db);
+  return Dpi;
 }
 
 uint32_t FixedSeed = 0;
@@ -149,6 +171,7 @@ class TX11Saver {
   void CreateOwnWindow();
   void CreateFullscreenWindow();
   void SetWindowIcon();
+  void SetSize(int32_t Width, int32_t Height);
   void Resize(int32_t Width, int32_t Height);
   void Handle(const XEvent &Event);
   void RepaintAll();
@@ -165,7 +188,14 @@ class TX11Saver {
   Cursor Blank = 0;
   bool KeyboardGrabbed = false, PointerGrabbed = false;
   int StartX = INT_MIN, StartY = INT_MIN;  // the pointer at a full-screen start
+  // The screen's pixel scale, from the options or its density; a window is drawn at it
+  // unless too small for it.
+  int32_t WantedScale = 1;
+  TScreenMetrics Metrics{};
+  // The window's size in real pixels; the form's client area is this over the scale.
+  int32_t RealWidth = 0, RealHeight = 0;
   std::unique_ptr<TX11Canvas> Canvas;
+  std::unique_ptr<TScaledCanvas> Scaled;  // the battle's canvas, over Canvas
   std::unique_ptr<TFpsMeter> Fps;
   bool Quit = false;
 };
@@ -184,6 +214,7 @@ TX11Saver::~TX11Saver() {
   if (KeyboardGrabbed) XUngrabKeyboard(D, CurrentTime);
   if (PointerGrabbed) XUngrabPointer(D, CurrentTime);
   Form().Canvas = nullptr;
+  Scaled.reset();
   Canvas.reset();
   Fps.reset();
   if (OwnWindow) XDestroyWindow(D, Target);
@@ -203,8 +234,10 @@ std::string TX11Saver::OpenForeign(Window Which) {
     return "the window " + Hex(Which) + " is input-only: nothing shows in it";
   Vis = A.visual;
   Depth = A.depth;
-  Form().ClientWidth = A.width;
-  Form().ClientHeight = A.height;
+  Metrics = {WidthOfScreen(A.screen), HeightOfScreen(A.screen), WidthMMOfScreen(A.screen),
+             HeightMMOfScreen(A.screen)};
+  RealWidth = A.width;
+  RealHeight = A.height;
   return {};
 }
 
@@ -223,11 +256,14 @@ void TX11Saver::SetWindowIcon() {
 }
 
 void TX11Saver::CreateOwnWindow() {
+  // 640 x 480 pixels of the battle, as on a 96-dpi screen, as far as the screen holds.
+  const int Width = std::min(640 * WantedScale, DisplayWidth(D, Screen));
+  const int Height = std::min(480 * WantedScale, DisplayHeight(D, Screen));
   XSetWindowAttributes A{};
   A.background_pixel = BlackPixel(D, Screen);
   A.event_mask = ExposureMask | StructureNotifyMask;
-  Target = XCreateWindow(D, Root, 0, 0, 640, 480, 0, CopyFromParent, InputOutput, CopyFromParent,
-                         CWBackPixel | CWEventMask, &A);
+  Target = XCreateWindow(D, Root, 0, 0, unsigned(Width), unsigned(Height), 0, CopyFromParent,
+                         InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &A);
   OwnWindow = true;
   XStoreName(D, Target, "Tolvane");
   const char Title[] = "Tolvane";
@@ -243,8 +279,8 @@ void TX11Saver::CreateOwnWindow() {
   SetWindowIcon();
   Vis = DefaultVisual(D, Screen);
   Depth = DefaultDepth(D, Screen);
-  Form().ClientWidth = 640;
-  Form().ClientHeight = 480;
+  RealWidth = Width;
+  RealHeight = Height;
 }
 
 void TX11Saver::CreateFullscreenWindow() {
@@ -292,11 +328,21 @@ void TX11Saver::CreateFullscreenWindow() {
   }
   Vis = DefaultVisual(D, Screen);
   Depth = DefaultDepth(D, Screen);
-  Form().ClientWidth = Width;
-  Form().ClientHeight = Height;
+  RealWidth = Width;
+  RealHeight = Height;
 }
 
 std::string TX11Saver::Open() {
+  // The scale follows the screen's density: the default screen's for a window of our
+  // own, whose size depends on it; a given window's own screen's, chosen again once
+  // OpenForeign has read it.
+  Metrics = {DisplayWidth(D, Screen), DisplayHeight(D, Screen), DisplayWidthMM(D, Screen),
+             DisplayHeightMM(D, Screen)};
+  const std::optional<std::string> Dpi = XftDpiResource(D);
+  const auto ChooseScale = [&] {
+    WantedScale = O.Scale != 0 ? O.Scale : AutoPixelScale(Dpi ? Dpi->c_str() : nullptr, Metrics);
+  };
+  ChooseScale();
   std::string Error;
   switch (O.Mode) {
     case X11Mode::Root: {
@@ -316,11 +362,14 @@ std::string TX11Saver::Open() {
     default: CreateOwnWindow(); break;
   }
   if (!Error.empty()) return Error;
+  ChooseScale();
   // From here on, errors about the window drawn in mean that it went away.
   WatchedWindow = Target;
 
   Canvas = std::make_unique<TX11Canvas>(D, Target, Vis, Depth);
   if (!Canvas->Error().empty()) return Canvas->Error();
+  Scaled = std::make_unique<TScaledCanvas>(*Canvas, 1);
+  SetSize(RealWidth, RealHeight);
   XSync(D, False);
   if (WatchedGone) return "the window " + Hex(Target) + " went away";
   if (OtherError) return RunError();
@@ -330,8 +379,7 @@ std::string TX11Saver::Open() {
     BattleClock = FixedClock;
   }
   frmMain = &Form();
-  Form().Canvas = Canvas.get();
-  Canvas->SetClientSize(Form().ClientWidth, Form().ClientHeight);
+  Form().Canvas = Scaled.get();
   ResetBattle();
   if (O.Fps) Fps = std::make_unique<TFpsMeter>(D, Target);
   // In its own window the first Expose paints; elsewhere the window is showing already.
@@ -349,13 +397,22 @@ std::string TX11Saver::RunError() const {
          std::to_string(FirstError.request_code) + ")";
 }
 
-void TX11Saver::RepaintAll() { Canvas->Repaint(Form().ClientRect(), Markers(), 3); }
+void TX11Saver::RepaintAll() { Canvas->Repaint({0, 0, RealWidth, RealHeight}, Markers(), 3); }
+
+void TX11Saver::SetSize(int32_t Width, int32_t Height) {
+  RealWidth = Width;
+  RealHeight = Height;
+  // Should the enlarged pictures not be had, the window is drawn at the scale it has.
+  Canvas->SetScale(WindowPixelScale(WantedScale, Width, Height));
+  Scaled->SetScale(Canvas->Scale());
+  Canvas->SetClientSize(Width, Height);
+  Form().ClientWidth = Width / Canvas->Scale();
+  Form().ClientHeight = Height / Canvas->Scale();
+}
 
 void TX11Saver::Resize(int32_t Width, int32_t Height) {
-  if (Width == Form().ClientWidth && Height == Form().ClientHeight) return;
-  Form().ClientWidth = Width;
-  Form().ClientHeight = Height;
-  Canvas->SetClientSize(Width, Height);
+  if (Width == RealWidth && Height == RealHeight) return;
+  SetSize(Width, Height);
   ResetBattle();
 }
 

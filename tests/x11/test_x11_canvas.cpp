@@ -16,6 +16,7 @@
 #include "tests/alloc_counter.h"
 #include "tests/x11/x11_test_support.h"
 #include "ui/raster_canvas.h"
+#include "ui/scaled_canvas.h"
 
 namespace {
 
@@ -73,6 +74,39 @@ class TTeeCanvas : public TCanvas {
   void FillPenRects(const TRect *, int32_t) override {}
   void SetPenColor(TColor) override {}
   void Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void ShapeMoved(const TShape &) override {}
+  void ShapeShown(const TShape &) override {}
+
+ private:
+  TCanvas &A, &B;
+};
+
+// Sends every call to both canvases: at a scale above 1 arcs reach the real canvases as
+// blocks of pen fills, the same pixels on both.
+class TFullTee : public TCanvas {
+ public:
+  TFullTee(TCanvas &A, TCanvas &B) : A(A), B(B) {}
+  void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override {
+    A.CopyRect(Dest, Source, SourceRect);
+    B.CopyRect(Dest, Source, SourceRect);
+  }
+  void FillRect(const TRect &Rect) override {
+    A.FillRect(Rect);
+    B.FillRect(Rect);
+  }
+  void FillPenRects(const TRect *Rects, int32_t Count) override {
+    A.FillPenRects(Rects, Count);
+    B.FillPenRects(Rects, Count);
+  }
+  void SetPenColor(TColor Color) override {
+    A.SetPenColor(Color);
+    B.SetPenColor(Color);
+  }
+  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+           int32_t Y4) override {
+    A.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    B.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+  }
   void ShapeMoved(const TShape &) override {}
   void ShapeShown(const TShape &) override {}
 
@@ -160,6 +194,154 @@ TEST_F(CanvasTest, CopiesAndFillsMatchTheReferenceCanvas) {
   EXPECT_GT(Lit, 2000) << "the battle should have drawn sprites";
   EXPECT_EQ(CountDifferences(Pixels, Raster), 0);
   frmMain = nullptr;
+}
+
+// The battle drawn at a pixel scale: the X11 canvas, given the scale, and the reference
+// canvas, each under a scaled canvas, end with the same pixels. The one X11 canvas goes
+// through both scales, so the enlarged pictures are made anew in between.
+TEST_F(CanvasTest, AtScalesTwoAndThreeEverythingMatchesTheReferenceCanvas) {
+  Make(963, 602);
+  TfrmMain Form;
+  const TImage *Images[] = {&Form.imgRes, &Form.imgScad1, &Form.imgScad2, &Form.imgScad3};
+  for (const int32_t Scale : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "scale " << Scale);
+    ASSERT_TRUE(Canvas->SetScale(Scale));
+    ASSERT_EQ(Canvas->Scale(), Scale);
+    TRasterCanvas Raster(W, H, Scale);
+    TScaledCanvas XScaled(*Canvas, Scale), RasterScaled(Raster, Scale);
+    TFullTee Both(XScaled, RasterScaled);
+    // The logical field, and the real pixels right and below it that it does not cover.
+    const int32_t LW = W / Scale, LH = H / Scale;
+    FillWhite();
+    Canvas->FillRect({0, 0, W, H});
+
+    // Each picture, whole and in parts, across every edge of the field and the picture.
+    const TRect Places[] = {{-10, -12, 21, 19},
+                            {LW - 20, LH - 20, LW + 11, LH + 11},
+                            {LW / 2, LH / 2, LW / 2 + 31, LH / 2 + 31},
+                            {-40, 100, -9, 131}};
+    for (const TImage *Image : Images)
+      for (const TRect &Place : Places) Both.CopyRect(Place, *Image, {0, 0, 31, 31});
+    Both.CopyRect({0, 150, 31, 181}, Form.imgRes, {500, 80, 531, 111});
+    Both.CopyRect({-3, 40, 28, 71}, Form.imgRes, {-5, 70, 26, 101});
+    Both.CopyRect({20, LH - 50, 532, LH + 46}, Form.imgRes, {0, 0, 512, 96});
+    Both.FillRect({60, 60, 100, LH + 50});
+    Both.FillRect({-5, -5, 3, 3});
+    // Pen fills and arcs, which become pen fills of blocks.
+    Both.SetPenColor(clYellow);
+    const TRect Pen[] = {{5, 5, 6, 6}, {LW - 2, 10, LW + 3, 12}, {30, -4, 33, 2}};
+    Both.FillPenRects(Pen, 3);
+    Both.SetPenColor(clWhite);
+    Both.Arc(LW / 2 - 30, LH - 30, LW / 2 + 30, LH + 30, LW / 2 + 30, LH, LW / 2 - 30, LH);
+    Both.SetPenColor(0xFF0000);
+    Both.Arc(10, 10, 70, 40, 70, 10, 70, 10);
+    const TPixels Drawn = Read();
+    EXPECT_EQ(CountDifferences(Drawn, Raster), 0);
+    int Yellow = 0, White = 0;
+    for (uint32_t P : Drawn.Rgb) {
+      Yellow += P == 0xFFFF00;
+      White += P == 0xFFFFFF;
+    }
+    EXPECT_GE(Yellow, 5 * Scale * Scale) << "the pen fills drew too little";
+    EXPECT_GT(White, 60 * Scale * Scale) << "the arc drew too little";
+
+    // A battle's copies, erases and ground flashes, tick by tick, on a low field so that
+    // enemies land.
+    frmMain = &Form;
+    Form.ClientWidth = LW;
+    Form.ClientHeight = 100;
+    TArcCounter Counter(Both);
+    Form.Canvas = &Counter;
+    BattleClock = FixedClock;
+    Level = 0;
+    ResetBattle();
+    for (int Tick = 0; Tick < 1200; ++Tick) BattleTick();
+    const TPixels Pixels = Read();
+    int Lit = 0;
+    for (uint32_t P : Pixels.Rgb) Lit += P != 0;
+    EXPECT_GT(Lit, 2000 * Scale * Scale) << "the battle should have drawn sprites";
+    EXPECT_GT(Counter.Arcs, 0) << "no ground flash was drawn";
+    EXPECT_EQ(CountDifferences(Pixels, Raster), 0);
+    frmMain = nullptr;
+  }
+}
+
+TEST_F(CanvasTest, RepaintPaintsTheMarkersAtTheScale) {
+  Make(361, 131);
+  TCanvas *NoCanvas = nullptr;
+  TShape Shown("a", NoCanvas), Hidden("b", NoCanvas), Red("c", NoCanvas);
+  Shown.Left = 10;
+  Shown.Top = 30;
+  Hidden.Left = 50;
+  Hidden.Top = 30;
+  Hidden.Visible = false;
+  Red.Left = 116;  // partly outside the window at scale 3
+  Red.Top = 2;
+  Red.PenColor = 0xFF0000;
+  Red.BrushColor = 0x0000FF;
+  const TShape *const Shapes[] = {&Shown, nullptr, &Hidden, &Red};
+  for (const int32_t Scale : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "scale " << Scale);
+    ASSERT_TRUE(Canvas->SetScale(Scale));
+    TRasterCanvas Raster(W, H, Scale);
+    Raster.Repaint(Shapes, 4);
+    FillWhite();
+    Canvas->Repaint({0, 0, W, H}, Shapes, 4);
+    TPixels P = Read();
+    EXPECT_EQ(CountDifferences(P, Raster), 0);
+    EXPECT_TRUE(MarkerAt(P, 10 * Scale, 30 * Scale, Scale));
+
+    // An exposed strip through the middle of the marker, in real pixels: only that
+    // strip is painted.
+    const int32_t Edge = 14 * Scale + 1;
+    FillWhite();
+    Canvas->Repaint({0, 0, Edge, H}, Shapes, 4);
+    P = Read();
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) {
+        SCOPED_TRACE(testing::Message() << X << "," << Y);
+        ASSERT_EQ(P.At(X, Y), X < Edge ? Raster.Pixel(X, Y) : 0xFFFFFFu);
+      }
+  }
+}
+
+// X cannot enlarge a copy: the canvas has its pictures as they are and enlarged to its
+// scale, and a copy at another ratio draws nothing.
+TEST_F(CanvasTest, CopiesAtARatioOtherThanTheScaleAreOneToOneOrNothing) {
+  Make(200, 200);
+  TfrmMain Form;
+  struct Case {
+    int32_t Scale;
+    TRect Dest;
+    bool Drawn;
+  } Cases[] = {
+      {2, {10, 10, 41, 41}, true},     // 1:1 on a scale-2 canvas
+      {2, {10, 10, 72, 72}, true},     // 2:1
+      {2, {10, 10, 103, 103}, false},  // 3:1
+      {3, {10, 10, 103, 103}, true},
+      {3, {10, 10, 72, 72}, false},
+      {1, {10, 10, 41, 41}, true},
+      {1, {10, 10, 72, 72}, false},  // back at 1 the enlarged pictures are gone
+      {8, {-100, -100, 148, 148}, true},
+      {20, {-100, -100, 148, 148}, true},  // clamped to 8
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << C.Scale << ", to " << C.Dest.Right);
+    ASSERT_TRUE(Canvas->SetScale(C.Scale));
+    EXPECT_EQ(Canvas->Scale(), std::min(C.Scale, MaxPixelScale));
+    TRasterCanvas Raster(W, H);
+    FillWhite();
+    Raster.FillRect({0, 0, W, H});
+    Raster.CopyRect(C.Dest, Form.imgScad1, {0, 0, 31, 31});
+    Canvas->FillRect({0, 0, W, H});
+    Canvas->CopyRect(C.Dest, Form.imgScad1, {0, 0, 31, 31});
+    const TPixels P = Read();
+    if (C.Drawn) {
+      EXPECT_EQ(CountDifferences(P, Raster), 0);
+    } else {
+      for (uint32_t Pixel : P.Rgb) ASSERT_EQ(Pixel, 0u);
+    }
+  }
 }
 
 TEST_F(CanvasTest, ArcsRunCounterClockwiseAsTheReferenceDoes) {
@@ -303,25 +485,31 @@ TEST(X11Canvas, VisualsWithoutTrueColourAreRefusedWithAReason) {
 }
 
 TEST_F(CanvasTest, ATickAllocatesNothing) {
-  // A low field, so that enemies land and the ground flash's arcs are drawn too.
-  Make(320, 100);
-  TfrmMain Form;
-  frmMain = &Form;
-  Form.ClientWidth = W;
-  Form.ClientHeight = H;
-  TArcCounter Counter(*Canvas);
-  Form.Canvas = &Counter;
-  BattleClock = FixedClock;
-  ResetBattle();
-  for (int Tick = 0; Tick < 50; ++Tick) BattleTick();
-  XFlush(D);
-  const long Before = AllocationCount();
-  for (int Tick = 0; Tick < 2000; ++Tick) {
-    BattleTick();
+  // A low field, so that enemies land and the ground flash's arcs are drawn too; the
+  // window holds it at either scale.
+  Make(640, 200);
+  for (const int32_t Scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << Scale);
+    ASSERT_TRUE(Canvas->SetScale(Scale));
+    TScaledCanvas Scaled(*Canvas, Scale);
+    TfrmMain Form;
+    frmMain = &Form;
+    Form.ClientWidth = 320;
+    Form.ClientHeight = 100;
+    TArcCounter Counter(Scaled);
+    Form.Canvas = &Counter;
+    BattleClock = FixedClock;
+    ResetBattle();
+    for (int Tick = 0; Tick < 50; ++Tick) BattleTick();
     XFlush(D);
+    const long Before = AllocationCount();
+    for (int Tick = 0; Tick < 2000; ++Tick) {
+      BattleTick();
+      XFlush(D);
+    }
+    EXPECT_EQ(AllocationCount(), Before);
+    EXPECT_GT(Counter.Arcs, 0) << "no ground flash was drawn";
+    XSync(D, False);
+    frmMain = nullptr;
   }
-  EXPECT_EQ(AllocationCount(), Before);
-  EXPECT_GT(Counter.Arcs, 0) << "no ground flash was drawn";
-  XSync(D, False);
-  frmMain = nullptr;
 }

@@ -143,3 +143,103 @@ TEST(X11Geometry, FillsClipToTheClientAndToSixteenBits) {
     EXPECT_EQ(B.Height, C.Blit.Height);
   }
 }
+
+TEST(X11Geometry, TheRatioOfACopyIsAWholeNumberBothWaysOrOne) {
+  struct Case {
+    TRect Dest, Source;
+    int64_t Ratio;
+  } Cases[] = {
+      {{0, 0, 31, 31}, {0, 0, 31, 31}, 1},
+      {{10, 10, 72, 72}, {0, 0, 31, 31}, 2},
+      {{-9, -9, 87, 39}, {32, 64, 64, 80}, 3},
+      {{0, 0, 256, 256}, {0, 0, 32, 32}, 8},
+      {{0, 0, 62, 93}, {0, 0, 31, 31}, 1},    // 2 across, 3 down
+      {{0, 0, 63, 63}, {0, 0, 31, 31}, 1},    // not a multiple
+      {{0, 0, 15, 15}, {0, 0, 31, 31}, 1},    // smaller
+      {{0, 0, 62, 62}, {0, 0, 0, 31}, 1},     // empty source
+      {{72, 72, 10, 10}, {31, 31, 0, 0}, 1},  // inside out
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 1, 1}, 4294967295},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Dest.Left << "," << C.Dest.Top << "," << C.Dest.Right
+                                    << "," << C.Dest.Bottom);
+    EXPECT_EQ(CopyRatio(C.Dest, C.Source), C.Ratio);
+  }
+}
+
+// An enlarged copy comes from the picture enlarged as much: the source rectangle is in
+// the picture's pixels, the blit's source in the enlarged picture's.
+TEST(X11Geometry, EnlargedCopiesClipInTheEnlargedPicture) {
+  struct Case {
+    const char *What;
+    TRect Dest, Source;
+    int32_t Scale, ClientWidth, ClientHeight;
+    bool Drawn;
+    XBlit Blit;
+  } Cases[] = {
+      {"inside", {10, 20, 72, 82}, {0, 0, 31, 31}, 2, 200, 150, true, {0, 0, 10, 20, 62, 62}},
+      {"off the left and top",
+       {-5, -7, 88, 86},
+       {32, 0, 63, 31},
+       3,
+       200,
+       150,
+       true,
+       {101, 7, 0, 0, 88, 86}},
+      {"off the right and bottom",
+       {180, 140, 242, 202},
+       {0, 0, 31, 31},
+       2,
+       200,
+       150,
+       true,
+       {0, 0, 180, 140, 20, 10}},
+      {"source past the picture's far edge",
+       {0, 0, 62, 62},
+       {500, 80, 531, 111},
+       2,
+       200,
+       150,
+       true,
+       {1000, 160, 0, 0, 24, 32}},
+      {"source before the picture's near edge",
+       {0, 0, 62, 62},
+       {-3, 0, 28, 31},
+       2,
+       200,
+       150,
+       true,
+       {0, 0, 6, 0, 56, 62}},
+      {"at X's coordinate limit",
+       {32760, 0, 33016, 256},
+       {0, 0, 32, 32},
+       8,
+       100000,
+       100000,
+       true,
+       {0, 0, 32760, 0, 7, 256}},
+      {"wholly outside", {200, 0, 262, 62}, {0, 0, 31, 31}, 2, 200, 150, false, {}},
+      {"source wholly past the edge", {0, 0, 62, 62}, {512, 0, 543, 31}, 2, 200, 150, false, {}},
+      {"a scale below 1 counts as 1",
+       {0, 0, 31, 31},
+       {0, 0, 31, 31},
+       0,
+       200,
+       150,
+       true,
+       {0, 0, 0, 0, 31, 31}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    XBlit B{};
+    ASSERT_EQ(ClipCopy(C.Dest, C.Source, 512, 96, C.ClientWidth, C.ClientHeight, B, C.Scale),
+              C.Drawn);
+    if (!C.Drawn) continue;
+    EXPECT_EQ(B.SrcX, C.Blit.SrcX);
+    EXPECT_EQ(B.SrcY, C.Blit.SrcY);
+    EXPECT_EQ(B.DstX, C.Blit.DstX);
+    EXPECT_EQ(B.DstY, C.Blit.DstY);
+    EXPECT_EQ(B.Width, C.Blit.Width);
+    EXPECT_EQ(B.Height, C.Blit.Height);
+  }
+}

@@ -127,6 +127,39 @@ TEST(X11Options, TheLastMarkerOptionWins) {
   }
 }
 
+TEST(X11Options, ScaleIsAutoOrAWholeNumberUpToEightAndTheLastOneWins) {
+  struct Case {
+    std::vector<const char *> Args;
+    int32_t Scale;  // 0: automatic
+  } Cases[] = {
+      {{"--root"}, 0},
+      {{"--scale", "1"}, 1},
+      {{"-scale", "8"}, 8},
+      {{"--scale", "auto"}, 0},
+      {{"--scale", "3", "--root"}, 3},
+      {{"--scale", "2", "--scale", "auto"}, 0},
+      {{"--scale", "auto", "--scale", "5"}, 5},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(Joined(C.Args));
+    const Parsed P = Parse(C.Args);
+    ASSERT_TRUE(P.Ok) << P.Error;
+    EXPECT_EQ(P.Options.Scale, C.Scale);
+  }
+  for (const char *Bad : {"0", "9", "-1", "1.5", "2x", "Auto", "", " 2", "99999999999999999999"}) {
+    SCOPED_TRACE(Bad);
+    const Parsed P = Parse({"--root", "--scale", Bad});
+    ASSERT_FALSE(P.Ok);
+    EXPECT_EQ(P.Options.ErrorStatus, 2);
+    EXPECT_EQ(
+        P.Error,
+        std::string("--scale: expected 'auto' or a whole number from 1 to 8, got '") + Bad + "'");
+  }
+  const Parsed Missing = Parse({"--scale"});
+  ASSERT_FALSE(Missing.Ok);
+  EXPECT_EQ(Missing.Error, "--scale needs a value");
+}
+
 // The settings file rules in the saver's own window and under the Windows switches; in a
 // window it is given, XScreenSaver's options do.
 TEST(X11Options, TheSettingsFileServesOnlyTheSaversOwnModes) {
@@ -255,4 +288,27 @@ TEST(X11Options, TheXScreenSaverDescriptionAsksOnlyForWhatTheSaverTakes) {
     EXPECT_TRUE(P.Options.Fps);
     EXPECT_TRUE(P.Options.MisailNum.has_value());
   }
+
+  // The pixel scale's menu: automatic (no argument) first, then each fixed scale once.
+  std::vector<int32_t> Scales;
+  int Automatic = 0;
+  const std::regex OptionPattern("<option\\b[^>]*>");
+  for (std::sregex_iterator I(Xml.begin(), Xml.end(), OptionPattern), End; I != End; ++I) {
+    const std::string Arg = Attribute(I->str(), "arg-set");
+    if (Arg.empty()) {
+      EXPECT_TRUE(Scales.empty()) << "the automatic choice comes first: " << I->str();
+      ++Automatic;
+      continue;
+    }
+    std::vector<std::string> Words{"--root"};
+    std::istringstream Split(Arg);
+    for (std::string W; Split >> W;) Words.push_back(W);
+    std::vector<const char *> Args;
+    for (const std::string &W : Words) Args.push_back(W.c_str());
+    const Parsed P = Parse(Args);
+    ASSERT_TRUE(P.Ok) << Arg << ": " << P.Error;
+    Scales.push_back(P.Options.Scale);
+  }
+  EXPECT_EQ(Automatic, 1);
+  EXPECT_EQ(Scales, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }

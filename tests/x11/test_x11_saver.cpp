@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -30,9 +31,10 @@ std::string Hex(unsigned long Id) {
 
 using TEnv = std::map<std::string, std::optional<std::string>>;
 
-// The saver's environment: this test's display and a settings directory of its own.
-TEnv SaverEnv(const std::string &ConfigDir) {
-  return {{"DISPLAY", TXvfb::Get().Name()},
+// The saver's environment: this test's display (DisplayName, else the default server)
+// and a settings directory of its own.
+TEnv SaverEnv(const std::string &ConfigDir, const std::string &DisplayName = {}) {
+  return {{"DISPLAY", DisplayName.empty() ? TXvfb::Get().Name() : DisplayName},
           {"XDG_CONFIG_HOME", ConfigDir},
           {"HOME", ConfigDir},
           {"XSCREENSAVER_WINDOW", std::nullopt}};
@@ -75,6 +77,32 @@ bool AllMarkers(const TPixels &P) {
   for (auto [X, Y] : MarkerCorners(P.Width, P.Height))
     if (!MarkerAt(P, X, Y)) return false;
   return true;
+}
+
+// The markers of a window of Width x Height real pixels drawn at Scale: those of the
+// logical field, Width / Scale x Height / Scale, each pixel a Scale x Scale block.
+bool AllMarkersAt(const TPixels &P, int Scale) {
+  for (auto [X, Y] : MarkerCorners(P.Width / Scale, P.Height / Scale))
+    if (!MarkerAt(P, X * Scale, Y * Scale, Scale)) return false;
+  return true;
+}
+
+// Whether every aligned Scale x Scale block of the logical field's real pixels is of one
+// colour.
+bool BlocksUniform(const TPixels &P, int Scale) {
+  for (int Y = 0; Y < P.Height / Scale * Scale; ++Y)
+    for (int X = 0; X < P.Width / Scale * Scale; ++X)
+      if (P.At(X, Y) != P.At(X / Scale * Scale, Y / Scale * Scale)) return false;
+  return true;
+}
+
+// Sprites at a scale: lit pixels above the markers' rows.
+int SpritePixelsAt(const TPixels &P, int Scale) {
+  return CountIf(P, P.Height - 10 * Scale, [](uint32_t C) { return C != 0 && C != Background; });
+}
+
+int NotInPalette(const TPixels &P) {
+  return CountIf(P, P.Height, [](uint32_t C) { return !InPalette(C); });
 }
 
 std::vector<Window> TopWindows(Display *D) {
@@ -559,5 +587,177 @@ TEST(X11Saver, SettingsPasswordAndHelpNeedNoDisplay) {
     else
       EXPECT_FALSE(FileExists(Ini));
   }
+  std::filesystem::remove_all(Dir);
+}
+
+// The pixel scale follows the screen's density: the Xft.dpi resource where it holds a
+// number, else the size in millimetres the server reports; --scale overrides both. At
+// scale S the window shows the battle of a field S times smaller, each pixel an S x S
+// block, the markers on its ground line, the strip the field leaves over black.
+TEST(X11Saver, TheScreensDensityPicksThePixelScale) {
+  struct Case {
+    const char *What;
+    int Dpi;                // the server's; 0: Xvfb's own, 100
+    const char *Resources;  // RESOURCE_MANAGER; null: none
+    std::vector<std::string> Args;
+    int Scale;
+  } Cases[] = {
+      {"a 192-dpi screen", 192, nullptr, {}, 2},
+      {"--scale 1 over a 192-dpi screen", 192, nullptr, {"--scale", "1"}, 1},
+      {"Xft.dpi 96 over a 192-dpi screen", 192, "Xft.dpi: 96\n", {}, 1},
+      {"a bad Xft.dpi counts as unset", 192, "Xft.dpi: big\n", {}, 2},
+      {"a 100-dpi screen", 0, nullptr, {}, 1},
+      {"Xft.dpi 192 on a 100-dpi screen", 0, "Xft.dpi:\t192\n", {}, 2},
+      {"Xft.dpi 288 among other resources",
+       0,
+       "*background: grey\nXft.dpi: 288\nXterm*font: 7x13\n",
+       {},
+       3},
+      {"--scale 1 over Xft.dpi 192", 0, "Xft.dpi: 192\n", {"--scale", "1"}, 1},
+      {"--scale auto over Xft.dpi 192", 0, "Xft.dpi: 192\n", {"--scale", "auto"}, 2},
+      {"-scale 3 on a 100-dpi screen", 0, nullptr, {"-scale", "3"}, 3},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    TXvfb &Server = C.Dpi ? TXvfb::Get("1280x720x24", C.Dpi) : TXvfb::Get();
+    Display *D = Server.Connection();
+    ASSERT_NE(D, nullptr);
+    const Window Root = DefaultRootWindow(D);
+    if (C.Resources)
+      XChangeProperty(D, Root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(C.Resources),
+                      int(std::strlen(C.Resources)));
+    else
+      XDeleteProperty(D, Root, XA_RESOURCE_MANAGER);
+    const std::string Dir = MakeTempDir("scale");
+    // Odd sizes: at every scale but 1 the field leaves a strip right and below.
+    const Window Win = MakeWindow(D, 401, 301);
+    std::vector<std::string> Args{TOLVANE, "--window-id", Hex(Win), "--seed", "7"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    TChild Saver(Args, SaverEnv(Dir, Server.Name()));
+
+    TPixels P;
+    ASSERT_TRUE(
+        WaitFor([&] { return AllMarkersAt(P = ReadPixels(D, Win, 401, 301), C.Scale); }, 5000))
+        << Saver.Err();
+    EXPECT_EQ(NotInPalette(P), 0) << "the window's own background left, the strip too";
+    ASSERT_TRUE(WaitFor(
+        [&] { return SpritePixelsAt(P = ReadPixels(D, Win, 401, 301), C.Scale) > 300; }, 5000));
+    EXPECT_TRUE(BlocksUniform(P, C.Scale));
+    if (C.Scale == 1) {
+      EXPECT_FALSE(BlocksUniform(P, 2)) << "drawn at twice the size";
+    }
+    EXPECT_EQ(NotInPalette(P), 0);
+
+    kill(Saver.Pid(), SIGTERM);
+    ASSERT_TRUE(Saver.Wait(5000));
+    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    EXPECT_EQ(Saver.Err(), "");
+    XDestroyWindow(D, Win);
+    XDeleteProperty(D, Root, XA_RESOURCE_MANAGER);
+    XSync(D, False);
+    std::filesystem::remove_all(Dir);
+  }
+}
+
+// Full screen at 192 dpi: the battle of a 640 x 360 field over the 1280 x 720 screen.
+TEST(X11Saver, FullscreenAtTwiceShowsAFieldOfHalfTheScreen) {
+  TXvfb &Server = TXvfb::Get("1280x720x24", 192);
+  Display *D = Server.Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("fullscreen-2x");
+  TChild Saver({TOLVANE, "--fullscreen", "--seed", "3"}, SaverEnv(Dir, Server.Name()));
+  Window Win = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Win = FindSaverWindow(D, true)) != 0; }, 5000)) << Saver.Err();
+  TPixels P;
+  ASSERT_TRUE(WaitFor([&] { return AllMarkersAt(P = ReadPixels(D, Win, 1280, 720), 2); }, 5000));
+  EXPECT_TRUE(MarkerAt(P, 2 * (107 - 4), 2 * 352, 2) && MarkerAt(P, 2 * (320 - 4), 2 * 352, 2) &&
+              MarkerAt(P, 2 * (533 - 4), 2 * 352, 2));
+  ASSERT_TRUE(
+      WaitFor([&] { return SpritePixelsAt(P = ReadPixels(D, Win, 1280, 720), 2) > 2000; }, 5000));
+  EXPECT_TRUE(BlocksUniform(P, 2));
+  EXPECT_EQ(NotInPalette(P), 0);
+
+  // An exposure repaints at the scale: black and the markers.
+  XClearArea(D, Win, 600, 680, 100, 40, True);
+  XSync(D, False);
+  EXPECT_TRUE(WaitFor([&] { return MarkerAt(ReadPixels(D, Win, 1280, 720), 632, 704, 2); }, 5000));
+
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  std::filesystem::remove_all(Dir);
+}
+
+// Its own window at 192 dpi opens at 640 x 480 pixels of the battle, as far as the screen
+// holds them, and a resize starts a new battle on the new field at the same scale.
+TEST(X11Saver, WindowAtTwiceOpensAtTwiceTheSizeAndKeepsTheScaleOnResize) {
+  TXvfb &Server = TXvfb::Get("1280x720x24", 192);
+  Display *D = Server.Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("window-2x");
+  TChild Saver({TOLVANE, "--window", "--seed", "4"}, SaverEnv(Dir, Server.Name()));
+  Window Win = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Win = FindSaverWindow(D, false)) != 0; }, 5000)) << Saver.Err();
+  XWindowAttributes A;
+  ASSERT_TRUE(XGetWindowAttributes(D, Win, &A));
+  EXPECT_EQ(A.width, 1280);
+  EXPECT_EQ(A.height, 720) << "960 rows do not fit the screen";
+  ASSERT_TRUE(WaitFor([&] { return AllMarkersAt(ReadPixels(D, Win, 1280, 720), 2); }, 5000));
+
+  XResizeWindow(D, Win, 501, 300);
+  XSync(D, False);
+  TPixels P;
+  ASSERT_TRUE(WaitFor([&] { return AllMarkersAt(P = ReadPixels(D, Win, 501, 300), 2); }, 5000));
+  // The field is 250 x 150: launchers at 125 and 83 either side.
+  EXPECT_TRUE(MarkerAt(P, 2 * 38, 2 * 142, 2) && MarkerAt(P, 2 * 121, 2 * 142, 2) &&
+              MarkerAt(P, 2 * 204, 2 * 142, 2));
+  ASSERT_TRUE(
+      WaitFor([&] { return SpritePixelsAt(P = ReadPixels(D, Win, 501, 300), 2) > 300; }, 5000));
+  EXPECT_TRUE(BlocksUniform(P, 2));
+  EXPECT_EQ(NotInPalette(P), 0);
+
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  std::filesystem::remove_all(Dir);
+}
+
+// --fps at scale 2: the text is the X font's, in screen pixels, not blown up with the
+// battle.
+TEST(X11Saver, FpsTextStaysInScreenPixelsAtAScale) {
+  TXvfb &Server = TXvfb::Get("1280x720x24", 192);
+  Display *D = Server.Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("fps-2x");
+  const Window Win = MakeWindow(D, 400, 300);
+  TChild Saver({TOLVANE, "--window-id", Hex(Win), "--seed", "11", "--fps"},
+               SaverEnv(Dir, Server.Name()));
+  // The two lines' cells: white letters on black, with strokes one pixel wide.
+  TPixels P;
+  const auto Text = [&] {
+    P = ReadPixels(D, Win, 400, 300);
+    if (P.Empty()) return false;
+    int White = 0;
+    for (int Y = 4; Y < 28; ++Y)
+      for (int X = 4; X < 70; ++X) {
+        const uint32_t C = P.At(X, Y);
+        if (C != 0 && C != 0xFFFFFF) return false;
+        White += C == 0xFFFFFF;
+      }
+    return White > 40 && AllMarkersAt(P, 2);
+  };
+  ASSERT_TRUE(WaitFor(Text, 5000)) << Saver.Err();
+  TPixels Corner;
+  Corner.Width = 72;
+  Corner.Height = 30;
+  for (int Y = 0; Y < 30; ++Y)
+    for (int X = 0; X < 72; ++X) Corner.Rgb.push_back(P.At(X, Y));
+  EXPECT_FALSE(BlocksUniform(Corner, 2));
+  kill(Saver.Pid(), SIGTERM);
+  ASSERT_TRUE(Saver.Wait(5000));
+  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  XDestroyWindow(D, Win);
+  XSync(D, False);
   std::filesystem::remove_all(Dir);
 }

@@ -67,15 +67,15 @@ std::string TempBase() {
 
 }  // namespace
 
-TXvfb &TXvfb::Get(const std::string &Screen) {
-  static std::map<std::string, std::unique_ptr<TXvfb>> Servers;
-  std::unique_ptr<TXvfb> &Server = Servers[Screen];
-  if (!Server) Server.reset(new TXvfb(Screen));
+TXvfb &TXvfb::Get(const std::string &Screen, int Dpi) {
+  static std::map<std::pair<std::string, int>, std::unique_ptr<TXvfb>> Servers;
+  std::unique_ptr<TXvfb> &Server = Servers[{Screen, Dpi}];
+  if (!Server) Server.reset(new TXvfb(Screen, Dpi));
   if (Server->FName.empty()) ADD_FAILURE() << "no Xvfb: " << Server->FError;
   return *Server;
 }
 
-TXvfb::TXvfb(const std::string &Screen) {
+TXvfb::TXvfb(const std::string &Screen, int Dpi) {
   int Pipe[2];
   if (pipe(Pipe) != 0) {
     FError = "pipe failed";
@@ -91,9 +91,12 @@ TXvfb::TXvfb(const std::string &Screen) {
     dup2(Null, 0);
     dup2(Null, 1);
     dup2(Null, 2);
-    const std::string Fd = std::to_string(Pipe[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", Screen.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char *>(nullptr));
+    const std::string Fd = std::to_string(Pipe[1]), DpiText = std::to_string(Dpi);
+    std::vector<const char *> Args = {"Xvfb",         "-displayfd", Fd.c_str(), "-screen", "0",
+                                      Screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
+    if (Dpi > 0) Args.insert(Args.end(), {"-dpi", DpiText.c_str()});
+    Args.push_back(nullptr);
+    execvp("Xvfb", const_cast<char *const *>(Args.data()));
     _exit(127);
   }
   close(Pipe[1]);
@@ -251,11 +254,14 @@ TPixels ReadPixels(Display *D, Drawable Which, int Width, int Height) {
   return P;
 }
 
-bool MarkerAt(const TPixels &P, int Left, int Top) {
-  if (P.Empty() || Left < 0 || Top < 0 || Left + 8 > P.Width || Top + 8 > P.Height) return false;
-  for (int Y = 0; Y < 8; ++Y)
-    for (int X = 0; X < 8; ++X) {
-      const bool Edge = X == 0 || Y == 0 || X == 7 || Y == 7;
+bool MarkerAt(const TPixels &P, int Left, int Top, int Scale) {
+  const int Size = 8 * Scale;
+  if (P.Empty() || Scale < 1 || Left < 0 || Top < 0 || Left + Size > P.Width ||
+      Top + Size > P.Height)
+    return false;
+  for (int Y = 0; Y < Size; ++Y)
+    for (int X = 0; X < Size; ++X) {
+      const bool Edge = X < Scale || Y < Scale || X >= Size - Scale || Y >= Size - Scale;
       if (P.At(Left + X, Top + Y) != (Edge ? 0xFFFF00u : 0x00FF00u)) return false;
     }
   return true;

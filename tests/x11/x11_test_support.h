@@ -18,16 +18,17 @@
 // or by the kernel should the program die first.
 class TXvfb {
  public:
-  // Starts the server once per geometry ("1024x768x24"); fails the calling test with a
-  // message when it cannot.
-  static TXvfb &Get(const std::string &Screen = "1024x768x24");
+  // Starts the server once per geometry ("1024x768x24") and density (Dpi pixels per
+  // inch, which sets the screen's size in millimetres; 0: Xvfb's own); fails the calling
+  // test with a message when it cannot.
+  static TXvfb &Get(const std::string &Screen = "1024x768x24", int Dpi = 0);
   ~TXvfb();
   const std::string &Name() const { return FName; }  // ":N", or empty when not running
   // A connection of the test's own, opened once.
   Display *Connection();
 
  private:
-  explicit TXvfb(const std::string &Screen);
+  TXvfb(const std::string &Screen, int Dpi);
   pid_t FPid = -1;
   std::string FName;
   std::string FError;
@@ -85,8 +86,8 @@ struct TPixels {
 TPixels ReadPixels(Display *D, Drawable Which, int Width, int Height);
 
 // Whether the 8 x 8 launcher marker stands with its top-left at (Left, Top): a one-pixel
-// yellow outline around lime.
-bool MarkerAt(const TPixels &P, int Left, int Top);
+// yellow outline around lime, each of its pixels a Scale x Scale block.
+bool MarkerAt(const TPixels &P, int Left, int Top, int Scale = 1);
 
 // A fresh empty directory under the test temp dir.
 std::string MakeTempDir(const std::string &Tag);
