@@ -116,10 +116,10 @@ int main(int argc, char **argv) {
   TNullCanvas Null;
   std::unique_ptr<TFlashCatcher> Catcher;
   if (Raster && !Options.GifFile.empty()) Catcher = std::make_unique<TFlashCatcher>(*Raster, Gif);
-  TCanvas *Real = Catcher  ? static_cast<TCanvas *>(Catcher.get())
-                  : Raster ? static_cast<TCanvas *>(Raster.get())
-                           : &Null;
-  TScaledCanvas Drawn(*Real, Options.Scale);
+  TCanvas &Real = Catcher  ? static_cast<TCanvas &>(*Catcher)
+                  : Raster ? static_cast<TCanvas &>(*Raster)
+                           : static_cast<TCanvas &>(Null);
+  TScaledCanvas Drawn(Real, Options.Scale);
   TTraceCanvas Trace(stdout, &Drawn);
 
   static TfrmMain Form;

@@ -56,6 +56,6 @@ class TScaledCanvas : public TCanvas {
   int32_t FScale = 1;
   // Arc pixels go to the real canvas in batches of blocks: one call per batch.
   static constexpr int32_t BlockBatch = 256;
-  TRect FBlocks[BlockBatch];
+  TRect FBlocks[BlockBatch]{};
   int32_t FBlockCount = 0;
 };
