@@ -177,6 +177,15 @@ int CountColour(const TRasterCanvas &C, TColor Colour) {
   return N;
 }
 
+// Puts the first flying enemy just above the ground, to land with a flash in the next tick.
+void LandOneEnemy() {
+  for (EnemySlot &E : Enemies)
+    if (E.state >= esWarhead && E.state <= esFragment) {
+      E.y = FieldBottom - 16 - E.dy;
+      return;
+    }
+}
+
 class ScaledBattle : public BattleTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(ScaledBattle, RealPixelsAreTheFieldBlownUpEveryTickAndAtEveryFlash) {
@@ -198,13 +207,7 @@ TEST_P(ScaledBattle, RealPixelsAreTheFieldBlownUpEveryTickAndAtEveryFlash) {
   Real.Repaint(Markers, 3);
   ASSERT_TRUE(BlownUp(One, Real, S)) << "first repaint";
   for (int Tick = 1; Tick <= 800; ++Tick) {
-    // Every 40 ticks an enemy is put just above the ground, to land with a flash.
-    if (Tick % 40 == 0)
-      for (EnemySlot &E : Enemies)
-        if (E.state >= esWarhead && E.state <= esFragment) {
-          E.y = FieldBottom - 16 - E.dy;
-          break;
-        }
+    if (Tick % 40 == 0) LandOneEnemy();
     BattleTick();
     ASSERT_TRUE(BlownUp(One, Real, S)) << "after tick " << Tick;
   }
@@ -212,6 +215,42 @@ TEST_P(ScaledBattle, RealPixelsAreTheFieldBlownUpEveryTickAndAtEveryFlash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledBattle, ::testing::Values(1, 2, 3));
+
+// A browser's byte order holds the same picture: every pixel, markers and flashes too.
+TEST_F(BattleTest, AbgrCanvasHoldsTheSamePixels) {
+  const int32_t W = 200, H = 120;
+  for (int32_t S : {1, 2}) {
+    TRasterCanvas Xrgb(W * S, H * S, S), Abgr(W * S, H * S, S, TPixelOrder::Abgr);
+    TScaledCanvas ToXrgb(Xrgb, S), ToAbgr(Abgr, S);
+    TTwinCanvas Twin(ToXrgb, ToAbgr);
+    auto ExpectSame = [&](const char *When) {
+      for (int32_t Y = 0; Y < H * S; ++Y)
+        for (int32_t X = 0; X < W * S; ++X) {
+          const uint32_t P = Xrgb.Pixel(X, Y);
+          const uint32_t Want = 0xFF000000u | (P & 0xFF) << 16 | (P & 0xFF00) | P >> 16;
+          ASSERT_EQ(Abgr.Pixel(X, Y), Want) << When << ", pixel (" << X << "," << Y << ")";
+        }
+    };
+    int Domes = 0;
+    Twin.OnDome = [&] {
+      ++Domes;
+      ExpectSame("at a white dome");
+    };
+    ExpectSame("new canvases");
+    Level = 2000;
+    Form.Canvas = &Twin;
+    Reset(W, H, 9, 256);
+    const TShape *const Markers[] = {&Form.shpBaseL, &Form.shpBaseC, &Form.shpBaseR};
+    Xrgb.Repaint(Markers, 3);
+    Abgr.Repaint(Markers, 3);
+    for (int Tick = 1; Tick <= 400; ++Tick) {
+      if (Tick % 40 == 0) LandOneEnemy();
+      BattleTick();
+    }
+    ExpectSame("after 400 ticks");
+    EXPECT_GT(Domes, 0);
+  }
+}
 
 TEST_F(BattleTest, GroundFlashBlowsUpAndLeavesNoWhiteAtEveryScale) {
   const int32_t W = 100, H = 100;  // ten radii

@@ -10,9 +10,10 @@
 #include "ui/arc_pixels.h"
 #include "ui/scaled_canvas.h"
 
-TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale)
-    : FScale(std::clamp(Scale, 1, MaxPixelScale)) {
-  for (int I = 0; I < 16; ++I) FPalette[I] = Palette16[I] & 0xFFFFFFu;
+TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale, TPixelOrder Order)
+    : FScale(std::clamp(Scale, 1, MaxPixelScale)), FOrder(Order) {
+  FBlack = FPen = Native(clBlack);
+  for (int I = 0; I < 16; ++I) FPalette[I] = Native(Palette16[I]);
   for (int I = 0; I < 4; ++I) {
     const TPicture &Pic = *SaverPictures[I];
     const size_t W = size_t(Pic.Width) * FScale, H = size_t(Pic.Height) * FScale;
@@ -30,7 +31,14 @@ TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale)
   if (FPixels) {
     FWidth = Width;
     FHeight = Height;
+    if (FBlack != 0) Fill(0, 0, FWidth, FHeight, FBlack);
   }
+}
+
+uint32_t TRasterCanvas::Native(TColor Color) const {
+  Color &= 0xFFFFFFu;
+  if (FOrder == TPixelOrder::Xrgb) return Color;
+  return 0xFF000000u | (Color & 0xFFu) << 16 | (Color & 0xFF00u) | Color >> 16;
 }
 
 uint32_t TRasterCanvas::Pixel(int32_t X, int32_t Y) const {
@@ -55,14 +63,14 @@ void TRasterCanvas::Fill(int64_t Left, int64_t Top, int64_t Right, int64_t Botto
 }
 
 void TRasterCanvas::Repaint(const TShape *const *Shapes, int Count) {
-  Fill(0, 0, FWidth, FHeight, clBlack);
+  Fill(0, 0, FWidth, FHeight, FBlack);
   if (!Shapes) return;
   for (int I = 0; I < Count; ++I) {
     const TShape *S = Shapes[I];
     if (!S || !S->Visible || S->Width <= 0 || S->Height <= 0) continue;
     const TShapeRects R = ShapeRects(*S, FScale);
-    Fill(R.Outline.Left, R.Outline.Top, R.Outline.Right, R.Outline.Bottom, S->PenColor & 0xFFFFFFu);
-    Fill(R.Inside.Left, R.Inside.Top, R.Inside.Right, R.Inside.Bottom, S->BrushColor & 0xFFFFFFu);
+    Fill(R.Outline.Left, R.Outline.Top, R.Outline.Right, R.Outline.Bottom, Native(S->PenColor));
+    Fill(R.Inside.Left, R.Inside.Top, R.Inside.Right, R.Inside.Bottom, Native(S->BrushColor));
   }
 }
 
@@ -112,7 +120,7 @@ void TRasterCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRec
 }
 
 void TRasterCanvas::FillRect(const TRect &Rect) {
-  Fill(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, clBlack);
+  Fill(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, FBlack);
 }
 
 void TRasterCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
@@ -120,7 +128,7 @@ void TRasterCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
     Fill(Rects[I].Left, Rects[I].Top, Rects[I].Right, Rects[I].Bottom, FPen);
 }
 
-void TRasterCanvas::SetPenColor(TColor Color) { FPen = Color & 0xFFFFFFu; }
+void TRasterCanvas::SetPenColor(TColor Color) { FPen = Native(Color); }
 
 void TRasterCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
                         int32_t X4, int32_t Y4) {

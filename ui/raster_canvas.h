@@ -9,6 +9,10 @@
 
 #include "ui/ui.h"
 
+// How a pixel is kept in a uint32_t: 0x00RRGGBB, or 0xFFBBGGRR, which is the bytes R, G,
+// B, 255 of a browser's image data on a little-endian machine.
+enum class TPixelOrder { Xrgb, Abgr };
+
 class TRasterCanvas : public TCanvas {
  public:
   // An all-black field of real pixels, drawn at the pixel Scale (1 to MaxPixelScale):
@@ -16,16 +20,19 @@ class TRasterCanvas : public TCanvas {
   // only place the canvas allocates (the field, and 32-bit copies of the saver's pictures
   // enlarged by Scale). A negative size counts as 0; if the buffer cannot be had the
   // canvas is 0 x 0 (Width() tells).
-  TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale = 1);
+  TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale = 1,
+                TPixelOrder Order = TPixelOrder::Xrgb);
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   int32_t Scale() const { return FScale; }
-  // Width() * Height() pixels of 0x00RRGGBB, row-major; null for an empty field.
+  // Width() * Height() pixels in the canvas's pixel order, row-major; null for an empty
+  // field.
   const uint32_t *Pixels() const { return FPixels.get(); }
   // The pixel at (X, Y), or 0 outside the field.
   uint32_t Pixel(int32_t X, int32_t Y) const;
-  TColor PenColor() const { return FPen; }
+  // The pen's colour in the canvas's pixel order.
+  uint32_t PenColor() const { return FPen; }
 
   // Repaints as a window system does: all black, then each visible shape in order (a
   // one-pixel outline in its PenColor around the inside in its BrushColor), its pixels
@@ -58,9 +65,13 @@ class TRasterCanvas : public TCanvas {
     if (X >= 0 && Y >= 0 && X < FWidth && Y < FHeight) FPixels[Y * FWidth + X] = FPen;
   }
 
+  uint32_t Native(TColor Color) const;
+
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int32_t FScale = 1;
+  TPixelOrder FOrder;
+  uint32_t FBlack;
   std::unique_ptr<uint32_t[]> FPixels;
   uint32_t FPalette[16];  // Palette16, copied so that the copy loop reads a local table
   // The saver's own pictures in 32-bit pixels, enlarged by the scale, made once here so
@@ -70,5 +81,5 @@ class TRasterCanvas : public TCanvas {
     std::unique_ptr<uint32_t[]> Pixels;
   };
   TConverted FConverted[4];
-  TColor FPen = clBlack;
+  uint32_t FPen;
 };
