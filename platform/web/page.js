@@ -1,0 +1,224 @@
+// Tolvane in a web page: the battle's field fills the window (or has the size the address
+// gives), runs at 100 ticks a second, and only what a tick changed is copied onto the
+// canvas. The two settings live in local storage as the settings file's text.
+'use strict';
+
+const TickMs = 10;      // the saver's timer: 100 ticks a second
+const MaxCatchUp = 10;  // after a pause, at most this many ticks at once
+const MaxTicks = 1000000;
+const StorageKey = 'Tolvane.ini';
+const LimitText = '敵の飛来数　＝　';
+
+// A whole number from the address, clamped into Low..High; null when it is none.
+function addressNumber(params, name, low, high) {
+  const text = params.get(name);
+  if (text === null || !/^\s*[+-]?\d+\s*$/.test(text)) return null;
+  return Math.min(high, Math.max(low, Number(text)));
+}
+
+// What the address asks for. Bad values are clamped, as the settings dialog clamps, or
+// left out.
+function readAddress() {
+  const params = new URLSearchParams(location.search);
+  const markers = addressNumber(params, 'markers', -1e9, 1e9);
+  const width = addressNumber(params, 'width', 1, 16384);
+  const height = addressNumber(params, 'height', 1, 16384);
+  return {
+    misailnum: addressNumber(params, 'misailnum', 10, 256),
+    markers: markers === null ? null : markers !== 0 ? 1 : 0,
+    seed: addressNumber(params, 'seed', 0, 0xFFFFFFFF),
+    ticks: addressNumber(params, 'ticks', 0, MaxTicks),
+    // The field's size, in pixels of the battle: both or neither.
+    field: width !== null && height !== null ? { width, height } : null,
+  };
+}
+
+function storedText() {
+  try {
+    return localStorage.getItem(StorageKey);
+  } catch {
+    return null;  // storage switched off: the defaults
+  }
+}
+
+function store(settings) {
+  try {
+    localStorage.setItem(StorageKey, `${settings.misailnum}\r\n${settings.markers}\r\n`);
+  } catch {
+    // Not kept past this visit, as a settings file that cannot be written.
+  }
+}
+
+TolvaneCore().then((core) => {
+  const address = readAddress();
+  // A page for comparing and screenshotting: the field alone, held after its ticks.
+  const bare = address.ticks !== null || address.field !== null;
+  const canvas = document.getElementById('field');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  // The settings as the saver would load its file, then the address's over them.
+  const parsed = core.ccall('tolvane_parse_settings', 'number', ['string'], [storedText()]);
+  const settings = { misailnum: core.HEAP32[parsed >> 2], markers: core.HEAP32[(parsed >> 2) + 1] };
+  if (address.misailnum !== null) settings.misailnum = address.misailnum;
+  if (address.markers !== null) settings.markers = address.markers;
+
+  let image = null;
+  let held = false;
+  let nextTick = 0;
+  const state = { starts: 0, ticks: 0, scale: 1, frames: 0, scriptMs: 0, failed: false };
+
+  // Hands the changed bands of the picture to the canvas.
+  function draw() {
+    const count = core._tolvane_take_changes();
+    if (image.data.buffer !== core.HEAPU8.buffer) makeImage();  // the memory grew
+    const rects = core._tolvane_change_rects() >> 2;
+    for (let i = 0; i < count; i++) {
+      const [x, y, w, h] = core.HEAP32.subarray(rects + 4 * i, rects + 4 * i + 4);
+      context.putImageData(image, 0, 0, x, y, w, h);
+    }
+  }
+
+  function makeImage() {
+    const w = core._tolvane_width(), h = core._tolvane_height();
+    image = new ImageData(
+      new Uint8ClampedArray(core.HEAPU8.buffer, core._tolvane_pixels(), w * h * 4), w, h);
+  }
+
+  // A new battle for the window's size, as the saver window starts one for its own.
+  function start() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = core._tolvane_scale_for_dpi(96 * ratio);
+    let width, height;
+    if (address.field) {
+      width = address.field.width * scale;
+      height = address.field.height * scale;
+    } else {
+      width = Math.max(1, Math.floor(window.innerWidth * ratio));
+      height = Math.max(1, Math.floor(window.innerHeight * ratio));
+    }
+    const seed = address.seed !== null ? address.seed : Math.floor(Date.now() / 1000);
+    if (!core._tolvane_start(width, height, scale, seed >>> 0, settings.misailnum,
+                             settings.markers)) {
+      state.failed = true;
+      return;
+    }
+    state.failed = false;
+    // One canvas pixel on each device pixel: the browser scales nothing.
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    makeImage();
+    state.starts++;
+    state.scale = scale;
+    state.ticks = 0;
+    held = address.ticks !== null;
+    if (held) {
+      core._tolvane_tick(address.ticks);
+      state.ticks = address.ticks;
+    }
+    draw();
+    nextTick = performance.now() + TickMs;
+  }
+
+  function frame(now) {
+    requestAnimationFrame(frame);
+    if (held || state.failed) return;
+    const begin = performance.now();
+    let due = Math.floor((now - nextTick) / TickMs) + 1;
+    if (due <= 0) return;
+    if (due > MaxCatchUp) {
+      due = MaxCatchUp;
+      nextTick = now + TickMs;
+    } else {
+      nextTick += due * TickMs;
+    }
+    core._tolvane_tick(due);
+    state.ticks += due;
+    draw();
+    state.frames++;
+    state.scriptMs += performance.now() - begin;
+  }
+
+  let lastSize = '';
+  function resized() {
+    if (address.field && image) return;  // a fixed field keeps its battle
+    const size = `${window.innerWidth}x${window.innerHeight}@${window.devicePixelRatio}`;
+    if (size === lastSize) return;
+    lastSize = size;
+    start();
+  }
+  window.addEventListener('resize', resized);
+
+  // Full screen on a click or a key; the browser's own way leaves it.
+  function enterFullscreen() {
+    if (document.fullscreenElement || !document.documentElement.requestFullscreen) return;
+    document.documentElement.requestFullscreen().catch(() => {});
+  }
+  // The settings panel: the dialog's controls and texts.
+  const dialog = document.getElementById('settings');
+  canvas.addEventListener('click', enterFullscreen);
+  document.addEventListener('keydown', (event) => {
+    if (!dialog.open && !event.repeat) enterFullscreen();
+  });
+
+  const opener = document.getElementById('open-settings');
+  const markersBox = document.getElementById('markers');
+  const limit = document.getElementById('limit');
+  const limitLabel = document.getElementById('limit-label');
+  const ticks = document.getElementById('limit-ticks');
+  for (let v = 10; v <= 256; v += 10) ticks.append(new Option('', String(v)));
+  const icon = document.getElementById('icon');
+  icon.getContext('2d').putImageData(
+    new ImageData(new Uint8ClampedArray(core.HEAPU8.slice(core._tolvane_icon(),
+                                                          core._tolvane_icon() + 32 * 32 * 4)),
+                  32, 32), 0, 0);
+
+  opener.addEventListener('click', () => {
+    markersBox.checked = settings.markers !== 0;
+    limit.value = String(Math.min(256, Math.max(10, settings.misailnum)));
+    limitLabel.textContent = LimitText + settings.misailnum;  // as loaded, unclamped
+    dialog.showModal();
+    markersBox.focus();
+  });
+  limit.addEventListener('input', () => { limitLabel.textContent = LimitText + limit.value; });
+  document.getElementById('cancel').addEventListener('click', () => dialog.close());
+  document.getElementById('close').addEventListener('click', () => dialog.close());
+  dialog.addEventListener('close', () => {
+    if (dialog.returnValue !== 'ok') return;
+    dialog.returnValue = '';
+    settings.markers = markersBox.checked ? 1 : 0;
+    settings.misailnum = Number(limit.value);
+    store(settings);
+    start();
+  });
+
+  // The tab's icon is the window icon.
+  document.querySelector('link[rel=icon]').href = icon.toDataURL();
+
+  // The way to the panel shows while the pointer moves, outside full screen.
+  let idleTimer = 0;
+  function showOpener() {
+    if (bare || document.fullscreenElement) return;
+    opener.hidden = false;
+    opener.classList.remove('idle');
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => opener.classList.add('idle'), 3000);
+  }
+  document.addEventListener('pointermove', showOpener);
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement) opener.hidden = true;
+  });
+
+  // For tests and the benchmark: what runs, and what it costs.
+  window.tolvane = {
+    state,
+    field: () => [core._tolvane_field_width(), core._tolvane_field_height()],
+    settings: () => ({ ...settings }),
+  };
+
+  resized();
+  showOpener();
+  requestAnimationFrame(frame);
+  document.documentElement.dataset.ready = 'true';
+});
