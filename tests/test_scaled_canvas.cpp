@@ -49,9 +49,10 @@ TEST(ScaledCanvas, HandsOnLogicalCallsInRealPixels) {
   EXPECT_EQ(Draw(), (std::vector<std::string>{
                         "copy imgRes -3 4 28 35 32 0 63 31", "fill 0 0 640 480", "pen FFFFFF",
                         "arc 10 20 10 20 10 20 10 20", "moved shpBaseC 0 0", "shown shpBaseC 1"}));
+  // Above 1 the field clips, on the left as on the right.
   Scaled.SetScale(3);
   EXPECT_EQ(Draw(), (std::vector<std::string>{
-                        "copy imgRes -9 12 84 105 32 0 63 31", "fill 0 0 1920 1440", "pen FFFFFF",
+                        "copy imgRes 0 12 84 105 35 0 63 31", "fill 0 0 1920 1440", "pen FFFFFF",
                         "penfill 30 60 33 63", "moved shpBaseC 0 0", "shown shpBaseC 1"}));
   // Out of range scales are clamped.
   Scaled.SetScale(0);
@@ -61,7 +62,22 @@ TEST(ScaledCanvas, HandsOnLogicalCallsInRealPixels) {
   // Edges far out are clamped, not wrapped.
   Real.Calls.clear();
   Scaled.FillRect({INT32_MIN, -1, INT32_MAX, 1});
-  EXPECT_EQ(Real.Calls, std::vector<std::string>{"fill -2147483648 -8 2147483647 8"});
+  EXPECT_EQ(Real.Calls, std::vector<std::string>{"fill 0 0 2147483647 8"});
+  // A field of 10 x 8: what lies past it is cut off, copies losing their source's edge.
+  Scaled.SetScale(2);
+  Scaled.SetField(10, 8);
+  Real.Calls.clear();
+  Scaled.CopyRect({5, 5, 36, 36}, Image, {0, 0, 31, 31});
+  Scaled.CopyRect({10, 0, 41, 31}, Image, {0, 0, 31, 31});
+  Scaled.FillRect({8, 6, 20, 20});
+  Scaled.FillRect({0, 8, 10, 9});
+  const TRect Pens[] = {{9, 7, 10, 8}, {10, 7, 11, 8}};
+  Scaled.FillPenRects(Pens, 2);
+  Scaled.Arc(9, 8, 9, 8, 9, 8, 9, 8);  // a pixel below the field
+  Scaled.Arc(9, 7, 9, 7, 9, 7, 9, 7);
+  EXPECT_EQ(Real.Calls, (std::vector<std::string>{"copy imgRes 10 10 20 16 0 0 5 3",
+                                                  "fill 16 12 20 16", "penfill 18 14 20 16",
+                                                  "penfill 18 14 20 16"}));
 }
 
 // What an enlarged copy must give, pixel by pixel: destination offset (i, j) shows source
@@ -162,6 +178,7 @@ class TTwinCanvas : public TCanvas {
                                    int32_t Scale) {
   for (int32_t Y = 0; Y < Real.Height(); ++Y)
     for (int32_t X = 0; X < Real.Width(); ++X)
+      // Logical.Pixel is black outside the field.
       if (Real.Pixel(X, Y) != Logical.Pixel(X / Scale, Y / Scale))
         return ::testing::AssertionFailure()
                << "real pixel (" << X << "," << Y << ") is " << std::hex << Real.Pixel(X, Y)
@@ -188,10 +205,13 @@ void LandOneEnemy() {
 
 class ScaledBattle : public BattleTest, public ::testing::WithParamInterface<int32_t> {};
 
+// The real canvas is the window: up to S - 1 pixels wider and taller than the field blown
+// up. That strip must stay black, as it lies outside a window of the field's size.
 TEST_P(ScaledBattle, RealPixelsAreTheFieldBlownUpEveryTickAndAtEveryFlash) {
   const int32_t S = GetParam(), W = 240, H = 200;
-  TRasterCanvas One(W, H), Real(W * S, H * S, S);
+  TRasterCanvas One(W, H), Real(W * S + S - 1, H * S + S - 1, S);
   TScaledCanvas Scaled(Real, S);
+  Scaled.SetField(W, H);
   TTwinCanvas Twin(One, Scaled);
   int Domes = 0;
   Twin.OnDome = [&] {

@@ -120,6 +120,7 @@ int main(int argc, char **argv) {
                   : Raster ? static_cast<TCanvas &>(*Raster)
                            : static_cast<TCanvas &>(Null);
   TScaledCanvas Drawn(Real, Options.Scale);
+  Drawn.SetField(Options.Width, Options.Height);
   TTraceCanvas Trace(stdout, &Drawn);
 
   static TfrmMain Form;

@@ -68,7 +68,7 @@ void TRasterCanvas::Repaint(const TShape *const *Shapes, int Count) {
   for (int I = 0; I < Count; ++I) {
     const TShape *S = Shapes[I];
     if (!S || !S->Visible || S->Width <= 0 || S->Height <= 0) continue;
-    const TShapeRects R = ShapeRects(*S, FScale);
+    const TShapeRects R = ShapeRects(*S, FScale, FWidth, FHeight);
     Fill(R.Outline.Left, R.Outline.Top, R.Outline.Right, R.Outline.Bottom, Native(S->PenColor));
     Fill(R.Inside.Left, R.Inside.Top, R.Inside.Right, R.Inside.Bottom, Native(S->BrushColor));
   }

@@ -26,19 +26,56 @@ TRect ScaleRect(const TRect &R, int32_t Scale) {
   return ScaleEdges(R.Left, R.Top, R.Right, R.Bottom, Scale);
 }
 
-TShapeRects ShapeRects(const TShape &S, int32_t Scale) {
+// The edges of a logical rectangle clipped to the field and scaled.
+static TRect ClippedEdges(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom,
+                          int64_t FieldWidth, int64_t FieldHeight, int32_t Scale) {
+  return ScaleEdges(std::max<int64_t>(Left, 0), std::max<int64_t>(Top, 0),
+                    std::min(Right, FieldWidth), std::min(Bottom, FieldHeight), Scale);
+}
+
+TShapeRects ShapeRects(const TShape &S, int32_t Scale, int32_t ClientWidth, int32_t ClientHeight) {
+  Scale = std::clamp(Scale, 1, MaxPixelScale);
+  const int64_t W = ClientWidth / Scale, H = ClientHeight / Scale;
   const int64_t L = S.Left, T = S.Top, R = L + S.Width, B = T + S.Height;
-  return {ScaleEdges(L, T, R, B, Scale), ScaleEdges(L + 1, T + 1, R - 1, B - 1, Scale)};
+  return {ClippedEdges(L, T, R, B, W, H, Scale),
+          ClippedEdges(L + 1, T + 1, R - 1, B - 1, W, H, Scale)};
 }
 
 void TScaledCanvas::SetScale(int32_t Scale) { FScale = std::clamp(Scale, 1, MaxPixelScale); }
 
+void TScaledCanvas::SetField(int32_t Width, int32_t Height) {
+  FFieldWidth = std::max(Width, 0);
+  FFieldHeight = std::max(Height, 0);
+}
+
+bool TScaledCanvas::ToReal(const TRect &R, TRect &Real) const {
+  Real = ClippedEdges(R.Left, R.Top, R.Right, R.Bottom, FFieldWidth, FFieldHeight, FScale);
+  return Real.Left < Real.Right && Real.Top < Real.Bottom;
+}
+
 void TScaledCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) {
-  FReal.CopyRect(FScale == 1 ? Dest : ScaleRect(Dest, FScale), Source, SourceRect);
+  if (FScale == 1) {
+    FReal.CopyRect(Dest, Source, SourceRect);
+    return;
+  }
+  // The source loses what the destination loses at the field's edges (the battle's
+  // copies have rectangles of one size).
+  TRect Real;
+  if (!ToReal(Dest, Real)) return;
+  const TRect From{SourceRect.Left + (Real.Left / FScale - Dest.Left),
+                   SourceRect.Top + (Real.Top / FScale - Dest.Top),
+                   SourceRect.Right - (Dest.Right - Real.Right / FScale),
+                   SourceRect.Bottom - (Dest.Bottom - Real.Bottom / FScale)};
+  FReal.CopyRect(Real, Source, From);
 }
 
 void TScaledCanvas::FillRect(const TRect &Rect) {
-  FReal.FillRect(FScale == 1 ? Rect : ScaleRect(Rect, FScale));
+  if (FScale == 1) {
+    FReal.FillRect(Rect);
+    return;
+  }
+  TRect Real;
+  if (ToReal(Rect, Real)) FReal.FillRect(Real);
 }
 
 void TScaledCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
@@ -48,7 +85,7 @@ void TScaledCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
   }
   for (int32_t I = 0; I < Count; ++I) {
     if (FBlockCount == BlockBatch) FlushBlocks();
-    FBlocks[FBlockCount++] = ScaleRect(Rects[I], FScale);
+    if (ToReal(Rects[I], FBlocks[FBlockCount])) ++FBlockCount;
   }
   FlushBlocks();
 }
@@ -56,6 +93,7 @@ void TScaledCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
 void TScaledCanvas::SetPenColor(TColor Color) { FReal.SetPenColor(Color); }
 
 void TScaledCanvas::AddBlock(int64_t X, int64_t Y) {
+  if (X < 0 || Y < 0 || X >= FFieldWidth || Y >= FFieldHeight) return;
   if (FBlockCount == BlockBatch) FlushBlocks();
   FBlocks[FBlockCount++] = ScaleEdges(X, Y, X + 1, Y + 1, FScale);
 }

@@ -19,12 +19,14 @@ int32_t PixelScaleForDpi(double Dpi);
 // R in real pixels at Scale, each edge clamped to the int32 range.
 TRect ScaleRect(const TRect &R, int32_t Scale);
 
-// A marker as its window paints it at Scale, in real pixels: the outline's rectangle,
-// filled in the shape's PenColor, then the inside's, filled in its BrushColor.
+// A marker as a window of ClientWidth x ClientHeight real pixels paints it at Scale: the
+// outline's rectangle, filled in the shape's PenColor, then the inside's, filled in its
+// BrushColor, in real pixels and clipped to the field (the client area over the scale).
 struct TShapeRects {
   TRect Outline, Inside;
 };
-TShapeRects ShapeRects(const TShape &Shape, int32_t Scale);
+TShapeRects ShapeRects(const TShape &Shape, int32_t Scale, int32_t ClientWidth,
+                       int32_t ClientHeight);
 
 class TScaledCanvas : public TCanvas {
  public:
@@ -34,6 +36,10 @@ class TScaledCanvas : public TCanvas {
   int32_t Scale() const { return FScale; }
   // Clamped to 1 .. MaxPixelScale. At 1 every call reaches the real canvas unchanged.
   void SetScale(int32_t Scale);
+  // The battle's field, in its own pixels. At a scale above 1 nothing is drawn past it,
+  // as a window of the field's size would clip: the real window may be up to Scale - 1
+  // pixels wider and taller. Unbounded until set.
+  void SetField(int32_t Width, int32_t Height);
 
   // Dest grows by the scale, SourceRect stays: the real canvas enlarges the copy.
   void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
@@ -51,9 +57,12 @@ class TScaledCanvas : public TCanvas {
  private:
   void AddBlock(int64_t X, int64_t Y);
   void FlushBlocks();
+  // R clipped to the field and scaled; false when nothing of it is left.
+  bool ToReal(const TRect &R, TRect &Real) const;
 
   TCanvas &FReal;
   int32_t FScale = 1;
+  int32_t FFieldWidth = INT32_MAX, FFieldHeight = INT32_MAX;
   // Arc pixels go to the real canvas in batches of blocks: one call per batch.
   static constexpr int32_t BlockBatch = 256;
   TRect FBlocks[BlockBatch]{};

@@ -126,6 +126,7 @@ EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Sc
   Form.Canvas = Scaled.get();
   Form.ClientWidth = Width / Scale;
   Form.ClientHeight = Height / Scale;
+  Scaled->SetField(Form.ClientWidth, Form.ClientHeight);
   Seed = NewSeed;
   BattleClock = SeedClock;
   MisailNumOverride = Limit;

@@ -3,12 +3,14 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "display/pictures.h"
 #include "settings/settings.h"
+#include "ui/scaled_canvas.h"
 
 TApplication *Application = nullptr;
 
@@ -140,9 +142,15 @@ void TApplication::DestroyForms() {
 
 // ---- Font ---------------------------------------------------------------------------
 
-TFormFont CreateFormFont() {
+int ScreenDpi() {
   HDC Screen = GetDC(nullptr);
   const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+  ReleaseDC(nullptr, Screen);
+  return Dpi;
+}
+
+TFormFont CreateFormFont(int Dpi) {
+  HDC Screen = GetDC(nullptr);
   HFONT Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                            SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
@@ -196,10 +204,13 @@ HICON MakeIcon(const TPicture &Picture, const uint8_t *Mask) {
 
 static COLORREF ColorRef(TColor C) { return RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF); }
 
-TGdiCanvas::TGdiCanvas(HWND Window) : Window(Window), Dc(GetDC(Window)) {
+TGdiCanvas::TGdiCanvas(HWND Window, int32_t Scale)
+    : Window(Window), Dc(GetDC(Window)), Scale(std::clamp(Scale, 1, MaxPixelScale)) {
   SelectObject(Dc, GetStockObject(DC_PEN));
   SelectObject(Dc, GetStockObject(NULL_BRUSH));  // Arc draws no fill
-  SetDCPenColor(Dc, RGB(0, 0, 0));
+  SetDCPenColor(Dc, Pen);
+  // Enlarged copies repeat each source pixel, never blend neighbours: crisp blocks.
+  SetStretchBltMode(Dc, COLORONCOLOR);
   for (int i = 0; i < 4; i++) {
     TBitmap &B = Bitmaps[i];
     B.Picture = SaverPictures[i];
@@ -235,7 +246,21 @@ void TGdiCanvas::FillRect(const TRect &R) {
   ::FillRect(Dc, &Rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-void TGdiCanvas::SetPenColor(TColor C) { SetDCPenColor(Dc, ColorRef(C)); }
+void TGdiCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
+  // The DC brush, not the selected one (null, for Arc); a repaint may have changed its
+  // colour since the last call.
+  SetDCBrushColor(Dc, Pen);
+  HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+  for (int32_t i = 0; i < Count; i++) {
+    const RECT Rect{Rects[i].Left, Rects[i].Top, Rects[i].Right, Rects[i].Bottom};
+    ::FillRect(Dc, &Rect, Brush);
+  }
+}
+
+void TGdiCanvas::SetPenColor(TColor C) {
+  Pen = ColorRef(C);
+  SetDCPenColor(Dc, Pen);
+}
 
 void TGdiCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
                      int32_t X4, int32_t Y4) {
@@ -243,14 +268,22 @@ void TGdiCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3,
 }
 
 // Markers are painted by the window: a change makes their old and new places repaint.
+TShapeRects TGdiCanvas::Rects(const TShape &Shape) const {
+  RECT Client;
+  GetClientRect(Window, &Client);
+  return ShapeRects(Shape, Scale, Client.right, Client.bottom);
+}
+
 void TGdiCanvas::Invalidate(const TShape &Shape) {
-  const RECT Rect{Shape.Left, Shape.Top, Shape.Left + Shape.Width, Shape.Top + Shape.Height};
+  const TRect R = Rects(Shape).Outline;
+  const RECT Rect{R.Left, R.Top, R.Right, R.Bottom};
   InvalidateRect(Window, &Rect, FALSE);
 }
 void TGdiCanvas::ShapeMoved(const TShape &Shape) { Invalidate(Shape); }
 void TGdiCanvas::ShapeShown(const TShape &Shape) { Invalidate(Shape); }
 
 void TGdiCanvas::Paint(HDC To, const TShape *const *Shapes, int Count) {
+  // The strip beyond the field is black too; the markers stay inside the field.
   RECT Client;
   GetClientRect(Window, &Client);
   ::FillRect(To, &Client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -259,8 +292,9 @@ void TGdiCanvas::Paint(HDC To, const TShape *const *Shapes, int Count) {
   for (int i = 0; i < Count; i++) {
     const TShape &S = *Shapes[i];
     if (!S.Visible) continue;
-    const RECT Outer{S.Left, S.Top, S.Left + S.Width, S.Top + S.Height};
-    const RECT Inner{S.Left + 1, S.Top + 1, S.Left + S.Width - 1, S.Top + S.Height - 1};
+    const TShapeRects R = Rects(S);
+    const RECT Outer{R.Outline.Left, R.Outline.Top, R.Outline.Right, R.Outline.Bottom};
+    const RECT Inner{R.Inside.Left, R.Inside.Top, R.Inside.Right, R.Inside.Bottom};
     SetDCBrushColor(To, ColorRef(S.PenColor));
     ::FillRect(To, &Outer, Brush);
     SetDCBrushColor(To, ColorRef(S.BrushColor));

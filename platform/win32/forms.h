@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/scaled_canvas.h"
 #include "ui/ui.h"
 
 // What start-up shows when construction fails: Message is shown with a full stop added.
@@ -102,13 +103,16 @@ class TApplication {
 
 extern TApplication *Application;
 
-// The canvas of a window, drawing straight on its (class-owned) device context.
+// The canvas of a window, drawing straight on its (class-owned) device context, in real
+// pixels. Markers, which the window paints, are laid out in the battle's logical pixels
+// and painted Scale times as large, within the field (ShapeRects).
 class TGdiCanvas : public TCanvas {
  public:
-  explicit TGdiCanvas(HWND Window);
+  explicit TGdiCanvas(HWND Window, int32_t Scale = 1);
   ~TGdiCanvas() override;
   void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
   void FillRect(const TRect &Rect) override;
+  void FillPenRects(const TRect *Rects, int32_t Count) override;
   void SetPenColor(TColor Color) override;
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override;
@@ -120,6 +124,8 @@ class TGdiCanvas : public TCanvas {
  private:
   HWND Window;
   HDC Dc;
+  int32_t Scale;
+  COLORREF Pen = RGB(0, 0, 0);
   struct TBitmap {
     const TPicture *Picture;
     HDC Dc;
@@ -127,17 +133,21 @@ class TGdiCanvas : public TCanvas {
   };
   TBitmap Bitmaps[4] = {};
   HDC SourceDc(const TPicture &Picture);
+  TShapeRects Rects(const TShape &Shape) const;
   void Invalidate(const TShape &Shape);
 };
 
+// The screen's pixels per inch, as the system gives it to this process.
+int ScreenDpi();
+
 // The forms' font, "ＭＳ Ｐゴシック" laid out 15 pixels high at 120 pixels per inch, made
-// for this screen's density. TextHeight is its height here: places and sizes laid out
-// for 15 follow it, as ScaleToText does.
+// for a screen of Dpi pixels per inch. TextHeight is its height there: places and sizes
+// laid out for 15 follow it, as ScaleToText does.
 struct TFormFont {
   HFONT Font;
   int TextHeight;
 };
-TFormFont CreateFormFont();
+TFormFont CreateFormFont(int Dpi = ScreenDpi());
 inline int ScaleToText(int Value, int TextHeight) { return MulDiv(Value, TextHeight, 15); }
 
 // A 32-bit top-down DIB section holding a picture (or an icon image).

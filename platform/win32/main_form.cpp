@@ -25,6 +25,36 @@ static RECT VirtualScreen() {
   return {X, Y, X + GetSystemMetrics(SM_CXVIRTUALSCREEN), Y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
+// The density the window is drawn for, in pixels per inch: the full-screen window, over
+// every monitor, takes the primary monitor's; the preview its own window's. The calls
+// that tell them (shcore's GetDpiForMonitor, Windows 8.1; GetDpiForWindow, Windows 10
+// 1607) are looked up at run time: where one is missing, so is a density per monitor,
+// and the screen's one density is the answer.
+static int WindowDpi(HWND Window) {
+  UINT Dpi = 0;
+  if (SaverMode == smPreview) {
+    using TGetDpiForWindow = UINT(WINAPI *)(HWND);
+    if (auto Get =
+            ProcAddress<TGetDpiForWindow>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"))
+      Dpi = Get(Window);
+  } else if (HMODULE Shcore =
+                 LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    using TGetDpiForMonitor = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    constexpr int EffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+    UINT X = 0, Y = 0;
+    if (auto Get = ProcAddress<TGetDpiForMonitor>(Shcore, "GetDpiForMonitor"))
+      if (SUCCEEDED(Get(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), EffectiveDpi, &X, &Y)))
+        Dpi = X;
+    FreeLibrary(Shcore);
+  }
+  if (Dpi == 0) {
+    HDC Screen = GetDC(nullptr);
+    Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
+    ReleaseDC(nullptr, Screen);
+  }
+  return int(Dpi);
+}
+
 TSaverWindow::TSaverWindow() {
   SaverWindow = this;
   int Width, Height;
@@ -44,18 +74,24 @@ TSaverWindow::TSaverWindow() {
     Height = Parent.bottom - Parent.top;
   }
   CreateHandle(Width, Height);
-  // The markers, laid out 8 x 8, follow the screen's density like every form's components.
-  const TFormFont FormFont = CreateFormFont();
+  // Each of the battle's pixels is a Scale x Scale block: the window is then a window on
+  // a screen of Dpi / Scale, at 96 or near it.
+  const int Dpi = WindowDpi(Handle);
+  const int32_t Scale = PixelScaleForDpi(Dpi);
+  // The markers, laid out 8 x 8, follow that density like every form's components.
+  const TFormFont FormFont = CreateFormFont(Dpi / Scale);
   DeleteObject(FormFont.Font);  // only its height is needed: no text is drawn here
   for (TShape *Marker : {&Form.shpBaseL, &Form.shpBaseC, &Form.shpBaseR})
     Marker->Width = Marker->Height = ScaleToText(8, FormFont.TextHeight);
-  Canvas = new TGdiCanvas(Handle);
+  Canvas = new TGdiCanvas(Handle, Scale);
+  Scaled = new TScaledCanvas(*Canvas, Scale);
   frmMain = &Form;
   RECT Client;
   GetClientRect(Handle, &Client);
-  Form.ClientWidth = Client.right;
-  Form.ClientHeight = Client.bottom;
-  Form.Canvas = Canvas;
+  Form.ClientWidth = Client.right / Scale;
+  Form.ClientHeight = Client.bottom / Scale;
+  Scaled->SetField(Form.ClientWidth, Form.ClientHeight);
+  Form.Canvas = Scaled;
   ResetBattle();
   cTimer = new TTimer(Handle, 1);
   cTimer->SetEnabled(true);
@@ -65,6 +101,7 @@ TSaverWindow::~TSaverWindow() {
   Form.FormDestroy(&Form);
   delete cTimer;
   Form.Canvas = nullptr;
+  delete Scaled;
   delete Canvas;
   frmMain = nullptr;
   SaverWindow = nullptr;
@@ -141,7 +178,8 @@ LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void TfrmMain::FormMouseMove(TObject *, int32_t X, int32_t Y) {
   // Client positions made screen positions: the window starts at the virtual screen's
-  // corner, which may be negative.
+  // corner, which may be negative. Real pixels, whatever the scale: a move of one pixel
+  // ends the saver.
   const POINT Origin = SaverWindow->Origin;
   if (SaverMode == smRun && (X + Origin.x != StartCursorPos.x || Y + Origin.y != StartCursorPos.y))
     SaverWindow->Close();

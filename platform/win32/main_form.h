@@ -4,6 +4,7 @@
 
 #include "platform/win32/controls.h"
 #include "shell/frm_main.h"
+#include "ui/scaled_canvas.h"
 
 extern int32_t SaverMode;
 extern HWND PreviewParent;
@@ -11,7 +12,8 @@ extern HWND PreviewParent;
 class TSaverWindow : public TWinForm {
  public:
   // Sizes itself to the virtual screen (full screen) or to the preview parent, creates
-  // the window, resets the battle and starts the timer.
+  // the window, picks the pixel scale for its density, resets the battle and starts the
+  // timer.
   TSaverWindow();
   ~TSaverWindow() override;
 
@@ -27,7 +29,8 @@ class TSaverWindow : public TWinForm {
   LRESULT WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  TGdiCanvas *Canvas = nullptr;
+  TGdiCanvas *Canvas = nullptr;     // real pixels
+  TScaledCanvas *Scaled = nullptr;  // over Canvas: the battle's logical pixels
 };
 
 extern TSaverWindow *SaverWindow;

@@ -137,7 +137,7 @@ void TX11Canvas::Repaint(const TRect &Area, const TShape *const *Shapes, int Cou
   for (int I = 0; Shapes && I < Count; ++I) {
     const TShape *S = Shapes[I];
     if (!S || !S->Visible || S->Width <= 0 || S->Height <= 0) continue;
-    const TShapeRects R = ShapeRects(*S, FScale);
+    const TShapeRects R = ShapeRects(*S, FScale, FWidth, FHeight);
     Fill(R.Outline, PixelOf(S->PenColor));
     Fill(R.Inside, PixelOf(S->BrushColor));
   }

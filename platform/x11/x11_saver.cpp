@@ -408,6 +408,7 @@ void TX11Saver::SetSize(int32_t Width, int32_t Height) {
   Canvas->SetClientSize(Width, Height);
   Form().ClientWidth = Width / Canvas->Scale();
   Form().ClientHeight = Height / Canvas->Scale();
+  Scaled->SetField(Form().ClientWidth, Form().ClientHeight);
 }
 
 void TX11Saver::Resize(int32_t Width, int32_t Height) {

@@ -2,8 +2,9 @@
 // another process, as the display settings would:
 //   probe parent W H SECONDS [hidden]
 //                             a top-level window of outer size W x H; prints "hwnd N",
-//                             then serves stdin commands ("children", "info", "close")
-//                             and closes itself after SECONDS or when stdin ends
+//                             then serves stdin commands ("children", "info",
+//                             "desktop", "close") and closes itself after SECONDS or when
+//                             stdin ends
 //   probe dialog              the settings dialog's controls, one per line
 //   probe window CLASS        the top-level window of that class, with its children
 //   probe font DPI            the text height of the forms' font made for DPI
@@ -121,6 +122,9 @@ DWORD WINAPI ReadCommands(LPVOID) {
       Out("end");
     } else if (Line == "info") {
       Out("window " + Describe(Parent));
+    } else if (Line == "desktop") {
+      // Its handle holds only while a window is up: Wine makes the desktop anew after.
+      Out("desktop " + Number(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     } else if (Line == "close") {
       PostMessageW(Parent, WM_CLOSE, 0, 0);
       return 0;

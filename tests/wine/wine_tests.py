@@ -12,6 +12,7 @@ import glob
 import os
 import random
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -113,6 +114,14 @@ class Parent:
         self.p.stdin.write(b"info\n")
         self.p.stdin.flush()
         return record(self.lines.next("the parent's state"))
+
+    def desktop(self):
+        """The desktop window's handle, good while this window is up."""
+        self.p.stdin.write(b"desktop\n")
+        self.p.stdin.flush()
+        line = self.lines.next("the desktop's handle")
+        check(line.startswith("desktop "), f"probe desktop: {line}")
+        return int(line.split()[1])
 
     def wait_child(self, what):
         return wait_for(lambda: self.children(), WINDOW_TIMEOUT, what, interval=0.2)[0]
@@ -249,20 +258,23 @@ def set_dpi(dpi):
 MARKER = None  # the markers' size at the default 96 pixels per inch, found by setup
 
 
-def marker_error(shot, base_x, size=None):
+def marker_error(shot, base_x, size=None, scale=1):
     """Why the launcher marker at base_x is not a size x size yellow-rimmed lime square
-    with its top 8 rows above the bottom edge, black beside it, or None. The markers are
-    laid out 8 x 8 and follow the density; their place does not."""
+    with its top 8 rows above the field's bottom edge, black beside it, or None. The
+    markers are laid out 8 x 8 and follow the density; their place does not. At a pixel
+    scale, base_x and size are the field's pixels, each a scale x scale block on screen,
+    and the field is the screen divided by the scale."""
     size = size or MARKER
-    top = shot.h - 8
-    for dy in range(-1, size + 1):
-        for dx in range(-1, size + 1):
-            x, y = base_x - 4 + dx, top + dy
+    left, top = (base_x - 4) * scale, (shot.h // scale - 8) * scale
+    real = size * scale
+    for dy in range(-1, real + 1):
+        for dx in range(-1, real + 1):
+            x, y = left + dx, top + dy
             if y >= shot.h:
                 continue
-            if dx in (-1, size) or dy in (-1, size):
+            if dx in (-1, real) or dy in (-1, real):
                 want = BLACK
-            elif dx in (0, size - 1) or dy in (0, size - 1):
+            elif min(dx, dy) < scale or max(dx, dy) >= real - scale:
                 want = YELLOW
             else:
                 want = LIME
@@ -278,6 +290,121 @@ def markers_absent_error(shot):
                 if shot.pixel(x, y) in (LIME, YELLOW):
                     return f"marker colour at ({x},{y})"
     return None
+
+
+# ---- the pixel scale: the field is the screen divided by it, drawn in blocks --------
+
+ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "display", "art")
+# Palette16 of display/pictures.h, and the art's character for each of its indices.
+PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+           (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0),
+           (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+ART_CODES = ".mvonptsgRLYBFAW"
+SPRITES = None  # name -> the part of the picture the battle copies, as RGB rows; by setup
+
+
+def art_rows(file, name, size):
+    """The top-left size x size of a picture in display/art as RGB rows."""
+    with open(os.path.join(ART, file), encoding="utf-8") as f:
+        block = re.search(r"\b%s\[\d+\] = \{(.*?)\};" % name, f.read(), re.S).group(1)
+    rows = re.findall(r'"([^"]*)"', block)[:size]
+    return [b"".join(bytes(PALETTE[ART_CODES.index(c)]) for c in row[:size]) for row in rows]
+
+
+def sprites():
+    # What the battle copies: the enemies' 31 x 31, the interceptor's 15 x 15.
+    found = {f"enemy {i}": art_rows("enemies.inc", f"Scad{i}Rows", 31) for i in (1, 2, 3)}
+    found["interceptor"] = art_rows("interceptor.inc", "InterceptorRows", 15)
+    return found
+
+
+def block_error(shot, scale):
+    """Where the field, the screen cut down to whole scale x scale blocks from its top-left
+    corner, holds a block that is not of one colour, or the strip beyond it is not black;
+    None when neither."""
+    line = shot.w * 3
+    fw, fh = shot.w // scale * scale, shot.h // scale * scale
+    for y0 in range(0, fh, scale):
+        row = shot.data[y0 * line:y0 * line + fw * 3]
+        for dy in range(1, scale):
+            other = shot.data[(y0 + dy) * line:(y0 + dy) * line + fw * 3]
+            if other != row:
+                x = next(i for i in range(0, fw * 3, 3) if other[i:i + 3] != row[i:i + 3]) // 3
+                return f"block at ({x - x % scale},{y0}): row {y0 + dy} differs at x={x}"
+        for dx in range(1, scale):
+            for c in range(3):
+                if row[c::3 * scale] != row[dx * 3 + c::3 * scale]:
+                    x = next(x for x in range(0, fw, scale)
+                             if row[x * 3:x * 3 + 3] != row[(x + dx) * 3:(x + dx) * 3 + 3])
+                    return f"block at ({x},{y0}): column {x + dx} differs"
+    for x, y in [(x, y) for y in range(shot.h) for x in range(fw, shot.w)] + \
+                [(x, y) for y in range(fh, shot.h) for x in range(fw)]:
+        if shot.pixel(x, y) != BLACK:
+            return f"({x},{y}) beyond the {fw}x{fh} field is {shot.pixel(x, y)}"
+    return None
+
+
+def palette_error(shot):
+    allowed = {bytes(c) for c in PALETTE}
+    seen = {shot.data[i:i + 3] for i in range(0, len(shot.data), 3)}
+    extra = sorted(tuple(c) for c in seen - allowed)
+    return f"colours outside the palette: {extra[:8]}" if extra else None
+
+
+def field_rows(shot, scale):
+    """The field as the battle drew it: the top-left pixel of each block, as RGB rows."""
+    rows = []
+    for y in range(shot.h // scale):
+        start = y * scale * shot.w * 3
+        real = shot.data[start:start + shot.w // scale * scale * 3]
+        row = bytearray(shot.w // scale * 3)
+        for c in range(3):
+            row[c::3] = real[c::3 * scale]
+        rows.append(bytes(row))
+    return rows
+
+
+def find_picture(image, picture):
+    """(left, top) of a whole, uncovered copy of picture in image (both RGB rows), or None."""
+    size = len(picture)
+    ay, ax = next((y, x) for y, r in enumerate(picture) for x in range(size)
+                  if r[x * 3:x * 3 + 3] != bytes(BLACK))
+    needle = picture[ay][ax * 3:ax * 3 + 3]
+    width = len(image[0]) // 3
+    for top in range(len(image) - size + 1):
+        row, at = image[top + ay], 0
+        while (at := row.find(needle, at)) >= 0:
+            left = at // 3 - ax
+            if at % 3 == 0 and 0 <= left <= width - size and all(
+                    image[top + k][left * 3:(left + size) * 3] == picture[k] for k in range(size)):
+                return left, top
+            at += 1
+    return None
+
+
+def check_scaled_battle(scale, marker, name, seconds=6.0):
+    """Screenshots of a running battle on a field of the screen divided by scale: each in
+    uniform scale x scale blocks of the palette's colours, the markers marker x marker at
+    the field's launchers; until an enemy and an interceptor have been seen whole, each
+    exactly its picture on the field (a 31 x 31 enemy covers 31 * scale real pixels)."""
+    seen, deadline, shots = {}, time.monotonic() + seconds, 0
+    while True:
+        shot = Shot(None if shots else name)
+        shots += 1
+        for error in (block_error(shot, scale), palette_error(shot)):
+            check(error is None, error)
+        for base_x in launchers(shot.w // scale):
+            error = marker_error(shot, base_x, marker, scale)
+            check(error is None, f"{marker} x {marker} marker at x={base_x}: {error}")
+        image = field_rows(shot, scale)
+        for sprite, picture in SPRITES.items():
+            kind = sprite.split()[0]
+            if kind not in seen and (at := find_picture(image, picture)):
+                seen[kind] = (sprite, at)
+        if len(seen) == 2:
+            return seen
+        missing = " or ".join(sorted({"enemy", "interceptor"} - set(seen)))
+        check(time.monotonic() < deadline, f"no whole {missing} in {seconds} s (seen: {seen})")
 
 
 # ---- tests ------------------------------------------------------------------------
@@ -837,19 +964,75 @@ def dialog_layout(dpi):
         set_dpi(None)
 
 
-@table("full screen: markers follow the screen's density",
-       [(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)])
-def fullscreen_markers_dpi(dpi):
+# Screen density and the pixel scale it gives: the field is laid out as on a screen of
+# dpi / scale.
+SCALE_ROWS = [(f"{dpi} dpi, {scale}x", dpi, scale)
+              for dpi, scale in ((96, 1), (120, 1), (144, 1), (168, 2), (192, 2), (288, 3))]
+
+
+@table("full screen: markers follow the screen's density", SCALE_ROWS)
+def fullscreen_markers_dpi(dpi, scale):
     set_dpi(dpi)
     try:
-        size = mul_div(8, text_height(dpi), 15)
+        size = mul_div(8, text_height(dpi // scale), 15)
         p, _ = start_fullscreen()
         shot = Shot(f"battle-{dpi}dpi")
-        for base_x in launchers(shot.w):
-            error = marker_error(shot, base_x, size)
-            check(error is None, f"{size} x {size} marker at x={base_x}: {error}")
+        for base_x in launchers(shot.w // scale):
+            error = marker_error(shot, base_x, size, scale)
+            check(error is None, f"{size} x {size} marker at x={base_x} of the "
+                                 f"{shot.w // scale}x{shot.h // scale} field: {error}")
         xdo("key", "a")
         expect_exit(p, 0, "saver")
+    finally:
+        set_dpi(None)
+
+
+@table("full screen: the battle in blocks of the pixel scale",
+       [row for row in SCALE_ROWS if row[1] in (96, 192, 288)])
+def fullscreen_scaled(dpi, scale):
+    set_dpi(dpi)
+    try:
+        size = mul_div(8, text_height(dpi // scale), 15)
+        p, _ = start_fullscreen()
+        time.sleep(2.0)
+        check_scaled_battle(scale, size, f"scaled-{dpi}dpi")
+        xdo("key", "a")
+        expect_exit(p, 0, "saver")
+    finally:
+        set_dpi(None)
+
+
+@table("full screen at 192 dpi", [("one pixel right", ["mousemove", START[0] + 1, START[1]], True),
+                                  ("a move to the start position", ["mousemove", *START], False)])
+def fullscreen_input_scaled(action, closes):
+    # The start position is a screen position in real pixels, not the field's.
+    set_dpi(192)
+    try:
+        fullscreen_input(action, closes)
+    finally:
+        set_dpi(None)
+
+
+@table("preview: the battle in blocks of its window's pixel scale",
+       [row for row in SCALE_ROWS if row[1] in (96, 192)])
+def preview_scaled(dpi, scale):
+    # Wine shows nothing that a child window of another process's window draws, unless
+    # that window is the desktop: under it the preview covers the screen, to be seen.
+    set_dpi(dpi)
+    try:
+        size = mul_div(8, text_height(dpi // scale), 15)
+        holder = Parent(200, 150, hidden=True)  # keeps the desktop and its handle
+        p = saver("/p", holder.desktop())
+        window = wait_for(lambda: probe_window("window", "TolvaneForm"), WINDOW_TIMEOUT,
+                          "the preview window")[0]
+        shot = Shot()
+        check((window["x"], window["y"], window["cw"], window["ch"]) == (0, 0, shot.w, shot.h),
+              f"preview {window}, expected the desktop's {shot.w}x{shot.h}")
+        time.sleep(2.0)
+        check_scaled_battle(scale, size, f"preview-{dpi}dpi")
+        post(window["hwnd"], WM_CLOSE, 0)
+        expect_exit(p, 0, "preview after WM_CLOSE")
+        holder.close()
     finally:
         set_dpi(None)
 
@@ -1108,8 +1291,9 @@ def fallback_nowhere():
 # ---- runner -----------------------------------------------------------------------
 
 def setup():
-    global USER_INI, MARKER
+    global USER_INI, MARKER, SPRITES
     USER_INI = os.path.join(user_folder("Roaming"), "Tolvane.ini")
+    SPRITES = sprites()
     MARKER = mul_div(8, text_height(96), 15)
 
 
