@@ -90,8 +90,10 @@ TolvaneCore().then((core) => {
     const scale = core._tolvane_scale_for_dpi(96 * ratio);
     let width, height;
     if (address.field) {
-      width = address.field.width * scale;
-      height = address.field.height * scale;
+      // The battle's canvas is 16384 pixels a side at most: so is the field times the scale.
+      const most = Math.floor(16384 / scale);
+      width = Math.min(address.field.width, most) * scale;
+      height = Math.min(address.field.height, most) * scale;
     } else {
       width = Math.max(1, Math.floor(window.innerWidth * ratio));
       height = Math.max(1, Math.floor(window.innerHeight * ratio));

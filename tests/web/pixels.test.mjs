@@ -1,0 +1,125 @@
+// The page draws what the saver draws: a held run's canvas, read back pixel by pixel,
+// is tolvane-sim's last frame of the same run; and the launcher markers sit where the
+// launchers are.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  canvasPixels, difference, field, hex, load, pixel, setup, simPixels, simText, state,
+  withPage,
+} from './harness.mjs';
+
+const env = setup({ before, after });
+
+// The page's address and the simulator's options for one run.
+function runOf({ seed, ticks, width, height, misailnum, markers }) {
+  const query = [`seed=${seed}`, `ticks=${ticks}`, `width=${width}`, `height=${height}`];
+  const args = ['--seed', seed, '--ticks', ticks, '--width', width, '--height', height];
+  if (misailnum !== undefined) {
+    query.push(`misailnum=${misailnum}`);
+    args.push('--misailnum', misailnum);
+  }
+  if (markers !== undefined) {
+    query.push(`markers=${markers}`);
+    // The page shows markers for any number but 0; the saver's flag is 0 or 1.
+    args.push('--basevisible', Number(markers) !== 0 ? '1' : '0');
+  }
+  return { query: query.join('&'), args: args.map(String) };
+}
+
+function assertSameAsSim(run, { deviceScaleFactor = 1, storedText = null } = {}) {
+  const { query, args } = runOf(run);
+  return withPage(env.browser, { deviceScaleFactor }, async (page) => {
+    if (storedText !== null) {
+      await load(page, env.url, 'ticks=0&width=1&height=1');
+      await page.evaluate((text) => localStorage.setItem('Tolvane.ini', text), storedText);
+    }
+    await load(page, env.url, query);
+    assert.equal((await state(page)).ticks, run.ticks);
+    assert.deepEqual(await field(page), [run.width, run.height]);
+    const expected = await simPixels([...args, '--scale', String(deviceScaleFactor)], storedText);
+    const problem = difference(await canvasPixels(page), expected);
+    assert.equal(problem, null, `?${query} at device scale ${deviceScaleFactor}: ${problem}`);
+  });
+}
+
+// A short field where enemies reach the ground within the run.
+const flashes = { seed: 1, ticks: 3000, width: 320, height: 100 };
+
+describe('the canvas is tolvane-sim\'s picture of the same run', () => {
+  test('the run with ground flashes has them', async () => {
+    const { args } = runOf(flashes);
+    const trace = await simText([...args, '--trace']);
+    assert.ok((trace.match(/^pen FFFFFF$/gm) ?? []).length >= 10, 'too few ground flashes');
+  });
+
+  const runs = [
+    { seed: 1, ticks: 0, width: 640, height: 480 },
+    { seed: 1, ticks: 300, width: 640, height: 480 },
+    { seed: 42, ticks: 1000, width: 320, height: 200, misailnum: 30, markers: 0 },
+    { seed: 4000000000, ticks: 2000, width: 333, height: 257, misailnum: 256, markers: 7 },
+    { seed: 0, ticks: 1500, width: 1000, height: 150, misailnum: 10, markers: 1 },
+    flashes,
+    { ...flashes, seed: 9, misailnum: 200, markers: 0 },
+  ];
+  for (const run of runs) {
+    test(runOf(run).query, () => assertSameAsSim(run));
+  }
+
+  for (const run of [{ seed: 5, ticks: 500, width: 300, height: 200 }, flashes]) {
+    test(`${runOf(run).query} at device scale 2 is --scale 2`, () =>
+      assertSameAsSim(run, { deviceScaleFactor: 2 }));
+  }
+
+  // The stored settings are read as the saver reads its file: the same text there gives
+  // the same battle.
+  const storedTexts = [
+    '37\r\n0\r\n',
+    '5\r\n1\r\n',
+    '999\n1',
+    'garbage\r\n\u00ff\u0001\r\n',
+    '',
+  ];
+  for (const text of storedTexts) {
+    test(`stored ${JSON.stringify(text)} is --settings with that text`, () =>
+      assertSameAsSim({ seed: 3, ticks: 800, width: 400, height: 300 }, { storedText: text }));
+  }
+});
+
+describe('launcher markers', () => {
+  // At x, an 8 x 8 square on the ground: a yellow outline around lime.
+  function assertMarker(picture, x, height, label) {
+    for (let row = height - 9; row < height; row++) {
+      for (let column = x - 5; column <= x + 4; column++) {
+        const inside = row >= height - 8 && column >= x - 4 && column <= x + 3;
+        const edge = inside && (row === height - 8 || row === height - 1 ||
+                                column === x - 4 || column === x + 3);
+        const want = !inside ? 0x000000 : edge ? 0xFFFF00 : 0x00FF00;
+        const got = pixel(picture, column, row);
+        assert.equal(hex(got), hex(want), `${label} marker at x ${x}: pixel (${column}, ${row})`);
+      }
+    }
+  }
+
+  const sizes = [[640, 480], [101, 40], [1000, 77], [37, 20]];
+  for (const [width, height] of sizes) {
+    test(`on a ${width} x ${height} field`, () => withPage(env.browser, {}, async (page) => {
+      await load(page, env.url, `ticks=0&seed=1&width=${width}&height=${height}`);
+      const picture = await canvasPixels(page);
+      const centre = Math.trunc(width / 2), third = Math.trunc(width / 3);
+      assertMarker(picture, centre, height, 'centre');
+      assertMarker(picture, centre - third, height, 'left');
+      assertMarker(picture, centre + third, height, 'right');
+      let lit = 0;
+      for (let i = 0; i < picture.data.length; i += 4)
+        if (picture.data[i] || picture.data[i + 1] || picture.data[i + 2]) lit++;
+      assert.equal(lit, 3 * 64, 'only the three markers are drawn');
+    }));
+  }
+
+  test('markers=0 hides them', () => withPage(env.browser, {}, async (page) => {
+    await load(page, env.url, 'ticks=0&seed=1&width=640&height=480&markers=0');
+    const picture = await canvasPixels(page);
+    assert.ok(picture.data.every((v, i) => i % 4 === 3 || v === 0), 'the field is all black');
+  }));
+});

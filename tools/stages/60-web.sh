@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The browser page: built by tools/web.sh, then driven in Debian's headless Chromium by
+# tests/web (node's test runner and playwright-core), which holds its pixels against
+# tolvane-sim's, built here from the same sources; then the page's benchmark, once.
+# Any failing test fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash tools/install-deps.sh chromium fonts-ipafont-gothic emscripten cmake ninja-build g++ \
+  libpng-dev libgif-dev python3
+
+start=$SECONDS
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+step() {  # step NAME COMMAND...: quiet, with its log shown when it fails
+  if ! "${@:2}" >"$logs/$1.log" 2>&1 </dev/null; then
+    tail -n 40 "$logs/$1.log"
+    echo "web: FAILED ($1)"
+    exit 1
+  fi
+}
+
+step page bash tools/web.sh
+# The simulator alone, from these sources, without the rest of the native build.
+sim=build-web-sim
+step sim-configure cmake -S . -B "$sim" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_X11=OFF
+step sim cmake --build "$sim" --target tolvane-sim
+export TOLVANE_WEB_DIR=build-web TOLVANE_SIM=$sim/tolvane-sim
+step npm bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
+built=$((SECONDS - start))
+
+status=0
+(cd tests/web && node --test --test-timeout=120000 --test-reporter=spec) >"$logs/tests.log" 2>&1 </dev/null || status=$?
+tested=$((SECONDS - start - built))
+if [ "$status" -ne 0 ]; then
+  cat "$logs/tests.log"
+  echo "web: FAILED"
+  exit 1
+fi
+# The runner's closing summary: tests, suites, pass, fail, cancelled, skipped, todo, time.
+grep -E '^ℹ ' "$logs/tests.log"
+
+(cd tests/web && node bench.mjs) </dev/null
+echo "web: tests passed (build ${built}s, tests ${tested}s, total $((SECONDS - start))s)"
