@@ -8,6 +8,7 @@
 
 #include "display/pictures.h"
 #include "ui/arc_pixels.h"
+#include "ui/pixel_memory.h"
 #include "ui/scaled_canvas.h"
 
 TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale, TPixelOrder Order)
@@ -16,24 +17,25 @@ TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale, TPixe
   for (int I = 0; I < 16; ++I) FPalette[I] = Native(Palette16[I]);
   for (int I = 0; I < 4; ++I) {
     const TPicture &Pic = *SaverPictures[I];
-    const size_t W = size_t(Pic.Width) * FScale, H = size_t(Pic.Height) * FScale;
+    const size_t W = size_t(Pic.Width) * FScale, H = size_t(Pic.Height);
     FConverted[I].Pixels.reset(new (std::nothrow) uint32_t[W * H]);
     if (!FConverted[I].Pixels) continue;
     FConverted[I].Picture = &Pic;
     for (size_t Y = 0; Y < H; ++Y)
       for (size_t X = 0; X < W; ++X)
-        FConverted[I].Pixels[Y * W + X] =
-            FPalette[Pic.Pixels[Y / FScale * Pic.Width + X / FScale] & 15];
+        FConverted[I].Pixels[Y * W + X] = FPalette[Pic.Pixels[Y * Pic.Width + X / FScale] & 15];
   }
   const int64_t Count = int64_t{std::max(Width, 0)} * std::max(Height, 0);
   if (Count <= 0 || static_cast<uint64_t>(Count) > SIZE_MAX / sizeof(uint32_t)) return;
-  FPixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(Count)]());
+  FPixels.reset(AllocatePixels(static_cast<size_t>(Count)));
   if (FPixels) {
     FWidth = Width;
     FHeight = Height;
     if (FBlack != 0) Fill(0, 0, FWidth, FHeight, FBlack);
   }
 }
+
+void TRasterCanvas::TFreePixels::operator()(uint32_t *Pixels) const { FreePixels(Pixels); }
 
 uint32_t TRasterCanvas::Native(TColor Color) const {
   Color &= 0xFFFFFFu;
@@ -101,14 +103,14 @@ void TRasterCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRec
   const int64_t PreparedWidth = int64_t{Pic.Width} * K;
   for (int64_t J = J0; J < J1; ++J) {
     uint32_t *Dst = FPixels.get() + (DY + J) * FWidth + DX + I0;
-    if (Prepared) {
-      std::memcpy(Dst, Prepared + (SY * K + J) * PreparedWidth + SX * K + I0,
-                  size_t(N) * sizeof(uint32_t));
-      continue;
-    }
-    // Within a block the rows repeat: the row above is the same pixels.
+    // Within a block the rows repeat: the row above, just written, is the same pixels.
     if (J > J0 && J % K != 0) {
       std::memcpy(Dst, Dst - FWidth, size_t(N) * sizeof(uint32_t));
+      continue;
+    }
+    if (Prepared) {
+      std::memcpy(Dst, Prepared + (SY + J / K) * PreparedWidth + SX * K + I0,
+                  size_t(N) * sizeof(uint32_t));
       continue;
     }
     const uint8_t *Row = Pic.Pixels + (SY + J / K) * Pic.Width + SX;
@@ -124,8 +126,21 @@ void TRasterCanvas::FillRect(const TRect &Rect) {
 }
 
 void TRasterCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
-  for (int32_t I = 0; I < Count; ++I)
-    Fill(Rects[I].Left, Rects[I].Top, Rects[I].Right, Rects[I].Bottom, FPen);
+  // Mostly the small blocks of an arc drawn at a scale: stored pixel by pixel, as a call
+  // per row would cost more than the row.
+  for (int32_t I = 0; I < Count; ++I) {
+    const TRect &R = Rects[I];
+    const int32_t Left = std::max(R.Left, 0), Right = std::min(R.Right, FWidth);
+    const int32_t Top = std::max(R.Top, 0), Bottom = std::min(R.Bottom, FHeight);
+    if (Right - Left > 16) {
+      Fill(Left, Top, Right, Bottom, FPen);
+      continue;
+    }
+    for (int32_t Y = Top; Y < Bottom; ++Y) {
+      uint32_t *Row = FPixels.get() + int64_t{Y} * FWidth;
+      for (int32_t X = Left; X < Right; ++X) Row[X] = FPen;
+    }
+  }
 }
 
 void TRasterCanvas::SetPenColor(TColor Color) { FPen = Native(Color); }

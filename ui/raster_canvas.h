@@ -18,7 +18,7 @@ class TRasterCanvas : public TCanvas {
   // An all-black field of real pixels, drawn at the pixel Scale (1 to MaxPixelScale):
   // copies enlarged by it are the fast ones, and markers are painted at it. This is the
   // only place the canvas allocates (the field, and 32-bit copies of the saver's pictures
-  // enlarged by Scale). A negative size counts as 0; if the buffer cannot be had the
+  // widened by Scale). A negative size counts as 0; if the buffer cannot be had the
   // canvas is 0 x 0 (Width() tells).
   TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale = 1,
                 TPixelOrder Order = TPixelOrder::Xrgb);
@@ -67,15 +67,20 @@ class TRasterCanvas : public TCanvas {
 
   uint32_t Native(TColor Color) const;
 
+  struct TFreePixels {
+    void operator()(uint32_t *Pixels) const;
+  };
+
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int32_t FScale = 1;
   TPixelOrder FOrder;
   uint32_t FBlack;
-  std::unique_ptr<uint32_t[]> FPixels;
+  std::unique_ptr<uint32_t[], TFreePixels> FPixels;
   uint32_t FPalette[16];  // Palette16, copied so that the copy loop reads a local table
-  // The saver's own pictures in 32-bit pixels, enlarged by the scale, made once here so
-  // that a copy from them is a row of memcpy: drawing a tick's sprites is most of a tick.
+  // The saver's own pictures in 32-bit pixels, widened by the scale (the rows of a block
+  // repeat the row above), made once here so that a copy from them is a row of memcpy:
+  // drawing a tick's sprites is most of a tick.
   struct TConverted {
     const TPicture *Picture = nullptr;
     std::unique_ptr<uint32_t[]> Pixels;
