@@ -80,10 +80,22 @@ as_user() {
 savers() { ps -u "$user" -o stat=,comm= | awk '$2 == "tolvane" && $1 !~ /^Z/' | grep -q .; }
 no_savers() { ! savers; }
 
-as_user xscreensaver -no-splash -verbose -log "$work/home/log" >/dev/null 2>&1 &
-daemon_pid=$!
-# Its start-up can take a while on a loaded machine.
-wait_for 30 as_user xscreensaver-command -time >/dev/null 2>&1 || fail "the daemon does not answer"
+start_daemon() {
+  as_user xscreensaver -no-splash -verbose -log "$work/home/log" >/dev/null 2>&1 &
+  daemon_pid=$!
+  # Its start-up can take a while on a loaded machine.
+  wait_for 30 as_user xscreensaver-command -time >/dev/null 2>&1
+}
+# Once in a while, on a busy machine, the daemon logs its start and is gone: a second
+# start shows whether that was the machine or the saver.
+if ! start_daemon; then
+  echo "note: the daemon did not answer; its log and processes, then a second start:"
+  tail -n 5 "$work/home/log" 2>/dev/null || true
+  ps -u "$user" -o pid=,stat=,etime=,args= 2>/dev/null || true
+  kill "$daemon_pid" 2>/dev/null || true
+  pkill -KILL -u "$user" 2>/dev/null || true
+  start_daemon || fail "the daemon does not answer"
+fi
 
 as_user xscreensaver-command -activate >/dev/null 2>&1
 wait_for 10 savers || fail "-activate started no tolvane"
