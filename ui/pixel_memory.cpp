@@ -1,7 +1,8 @@
-// Pixels in the WebAssembly heap: one flat memory, no pages to ask for.
-#include <new>
-
+// Pixels from the ordinary heap, where the platform has nothing better to offer (the
+// browser's one flat memory; Windows, whose large pages need a privilege).
 #include "ui/pixel_memory.h"
+
+#include <new>
 
 uint32_t *AllocatePixels(std::size_t Count) {
   if (Count == 0) return nullptr;
