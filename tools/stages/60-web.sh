@@ -30,7 +30,7 @@ step npm bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
 built=$((SECONDS - start))
 
 status=0
-(cd tests/web && node --test --test-timeout=120000 --test-reporter=spec) >"$logs/tests.log" 2>&1 </dev/null || status=$?
+(cd tests/web && node --test --test-timeout=120000) >"$logs/tests.log" 2>&1 </dev/null || status=$?
 tested=$((SECONDS - start - built))
 if [ "$status" -ne 0 ]; then
   cat "$logs/tests.log"
@@ -38,7 +38,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 # The runner's closing summary: tests, suites, pass, fail, cancelled, skipped, todo, time.
-grep -E '^ℹ ' "$logs/tests.log"
+grep -E '^# (tests|suites|pass|fail|cancelled|skipped|todo|duration_ms) ' "$logs/tests.log"
 
 (cd tests/web && node bench.mjs) </dev/null
 echo "web: tests passed (build ${built}s, tests ${tested}s, total $((SECONDS - start))s)"
