@@ -47,12 +47,7 @@ static int WindowDpi(HWND Window) {
         Dpi = X;
     FreeLibrary(Shcore);
   }
-  if (Dpi == 0) {
-    HDC Screen = GetDC(nullptr);
-    Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
-    ReleaseDC(nullptr, Screen);
-  }
-  return int(Dpi);
+  return Dpi != 0 ? int(Dpi) : ScreenDpi();
 }
 
 TSaverWindow::TSaverWindow() {
