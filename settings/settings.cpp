@@ -15,9 +15,6 @@ std::optional<int8_t> BaseVisibleOverride;
 
 namespace {
 
-constexpr int32_t DefaultMisailNum = 100;
-constexpr int8_t DefaultBaseVisible = 1;
-
 // The whitespace that "%d\n" skips, tested by value: isspace would depend on the locale
 // and is undefined for negative chars.
 bool IsSpace(int C) {

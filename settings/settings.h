@@ -10,6 +10,13 @@ extern int32_t MisailNum;
 // Launcher markers: 0 hides them, any other value shows them.
 extern int8_t BaseVisible;
 
+// What a first run takes, and the enemy limits a user may choose (a file edited by hand
+// may hold any number, which is taken as it is).
+constexpr int32_t DefaultMisailNum = 100;
+constexpr int8_t DefaultBaseVisible = 1;
+constexpr int32_t MinMisailNum = 10;
+constexpr int32_t MaxMisailNum = 256;
+
 // The settings file's path, zero-terminated; the platform's start-up fills it.
 constexpr int IniPathSize = 256;
 extern char IniPath[IniPathSize];
@@ -19,7 +26,7 @@ extern char IniPath[IniPathSize];
 extern std::optional<int32_t> MisailNumOverride;
 extern std::optional<int8_t> BaseVisibleOverride;
 
-// Reads IniPath: 100 and 1 when it cannot be opened; a number that cannot be read leaves
+// Reads IniPath: the defaults when it cannot be opened; a number that cannot be read leaves
 // its setting as it was. Never fails.
 void LoadSettings();
 // Writes both settings to IniPath as "%d" lines ended by CR LF, through a file beside it

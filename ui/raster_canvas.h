@@ -14,6 +14,10 @@
 // browser's image data on a little-endian machine.
 enum class TPixelOrder { Xrgb, Argb, Abgr };
 
+// The longest side of a field the simulator and the page draw: a browser's canvas can be
+// no larger.
+constexpr int32_t MaxRasterSide = 16384;
+
 class TRasterCanvas : public TCanvas {
  public:
   // An all-black field of real pixels, drawn at the pixel Scale (1 to MaxPixelScale):
