@@ -5,6 +5,7 @@
 
 #include "battle/battle.h"
 #include "display/drawing.h"
+#include "display/pictures.h"
 #include "settings/settings.h"
 #include "shell/window_battle.h"
 #include "ui/change_canvas.h"
@@ -64,6 +65,7 @@ static void BM_TickRaster1920x1080(benchmark::State &State) {
   const int FlashPeriod = int(State.range(0));
   const int32_t Scale = int32_t(State.range(1));
   TFlashCounter Real(1920 * Scale, 1080 * Scale, Scale);
+  Real.Prepare(SaverPictures);
   TWindowBattle Battle(Real);
   StartOn(Battle, Scale, 100, 0);  // the saver's defaults, from a fresh start
   int64_t Tick = 0;
@@ -89,6 +91,7 @@ BENCHMARK(BM_TickRaster1920x1080)
 static void BM_TickTracked1920x1080(benchmark::State &State) {
   const int32_t Scale = int32_t(State.range(0));
   TRasterCanvas Raster(1920 * Scale, 1080 * Scale, Scale);
+  Raster.Prepare(SaverPictures);
   TChangeCanvas Changes(0, 4, &Raster);
   TWindowBattle Battle(Changes);
   StartOn(Battle, Scale, 100, 0);
@@ -108,6 +111,7 @@ BENCHMARK(BM_TickTracked1920x1080)->ArgName("scale")->Arg(1)->Arg(2)->Iterations
 
 static void BM_TickRasterFullTables1920x1080(benchmark::State &State) {
   TRasterCanvas Canvas(1920, 1080);
+  Canvas.Prepare(SaverPictures);
   TWindowBattle Battle(Canvas);
   StartOn(Battle, 1, 256, 99999);
   for (int t = 0; t < 5000; t++) BattleTick();

@@ -22,11 +22,6 @@
 
 #include "display/pictures.h"
 
-const TColor Palette16[16] = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
-
 namespace {
 
 // Palette index of one character of the art, -1 if it is none.

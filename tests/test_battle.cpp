@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "display/pictures.h"
 #include "tests/alloc_counter.h"
 #include "tests/battle_fixture.h"
 #include "ui/raster_canvas.h"
@@ -558,6 +559,8 @@ TEST_F(BattleTest, TicksAllocateNothing) {
   // On the null canvas and on the raster canvas, also at a pixel scale, with ground
   // flashes on a short field.
   TRasterCanvas Raster(1280, 200), Doubled(2560, 400, 2);
+  Raster.Prepare(SaverPictures);
+  Doubled.Prepare(SaverPictures);
   TScaledCanvas Scaled(Doubled, 2);
   for (TCanvas *Drawn : {static_cast<TCanvas *>(&Null), static_cast<TCanvas *>(&Raster),
                          static_cast<TCanvas *>(&Scaled)}) {

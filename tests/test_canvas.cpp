@@ -188,23 +188,58 @@ const TCopyCase kCopyCases[] = {
 };
 
 TEST(RasterCanvasCopy, CopiesOnlyWhereFieldAndPictureOverlap) {
-  for (const auto &Case : kCopyCases) {
-    SCOPED_TRACE(Case.Name);
-    TRasterCanvas C(8, 6);
-    PaintRed(C);
-    C.CopyRect(Case.Dest, kGrid, Case.Source);
-    const int64_t W = int64_t{Case.Dest.Right} - Case.Dest.Left;
-    const int64_t H = int64_t{Case.Dest.Bottom} - Case.Dest.Top;
-    for (int Y = 0; Y < 6; ++Y)
-      for (int X = 0; X < 8; ++X) {
-        const int64_t I = X - int64_t{Case.Dest.Left}, J = Y - int64_t{Case.Dest.Top};
-        const int64_t SX = Case.Source.Left + I, SY = Case.Source.Top + J;
-        uint32_t Want = kRed;
-        if (I >= 0 && I < W && J >= 0 && J < H && SX >= 0 && SX < 5 && SY >= 0 && SY < 4)
-          Want = Palette16[kGridPixels[SY * 5 + SX]];
-        ASSERT_EQ(C.Pixel(X, Y), Want) << X << "," << Y;
+  for (const auto &Case : kCopyCases)
+    for (const bool Prepared : {false, true}) {
+      SCOPED_TRACE(std::string(Case.Name) + (Prepared ? ", prepared" : ""));
+      TRasterCanvas C(8, 6);
+      if (Prepared) C.Prepare(std::vector<const TPicture *>{&kGridPicture});
+      PaintRed(C);
+      C.CopyRect(Case.Dest, kGrid, Case.Source);
+      const int64_t W = int64_t{Case.Dest.Right} - Case.Dest.Left;
+      const int64_t H = int64_t{Case.Dest.Bottom} - Case.Dest.Top;
+      for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 8; ++X) {
+          const int64_t I = X - int64_t{Case.Dest.Left}, J = Y - int64_t{Case.Dest.Top};
+          const int64_t SX = Case.Source.Left + I, SY = Case.Source.Top + J;
+          uint32_t Want = kRed;
+          if (I >= 0 && I < W && J >= 0 && J < H && SX >= 0 && SX < 5 && SY >= 0 && SY < 4)
+            Want = Palette16[kGridPixels[SY * 5 + SX]];
+          ASSERT_EQ(C.Pixel(X, Y), Want) << X << "," << Y;
+        }
+    }
+}
+
+// A prepared picture is the same pixels as one copied through the palette, for copies
+// enlarged by the canvas's scale (the prepared ones) and every other kind.
+TEST(RasterCanvasCopy, PreparedPicturesCopyTheSamePixels) {
+  const struct {
+    const char *Name;
+    TRect Dest, Source;
+  } Cases[] = {
+      {"whole, enlarged by the scale", {3, 2, 3 + 5 * 3, 2 + 4 * 3}, {0, 0, 5, 4}},
+      {"part, enlarged by the scale", {1, 1, 1 + 3 * 3, 1 + 2 * 3}, {1, 1, 4, 3}},
+      {"clipped left and top", {-4, -5, -4 + 5 * 3, -5 + 4 * 3}, {0, 0, 5, 4}},
+      {"clipped right and bottom", {15, 13, 15 + 5 * 3, 13 + 4 * 3}, {0, 0, 5, 4}},
+      {"source partly outside", {2, 2, 2 + 5 * 3, 2 + 4 * 3}, {-2, 1, 3, 5}},
+      {"enlarged by another factor", {0, 0, 10, 8}, {0, 0, 5, 4}},
+      {"unenlarged", {4, 4, 9, 8}, {0, 0, 5, 4}},
+      {"sizes that differ", {2, 3, 9, 7}, {1, 0, 5, 4}},
+  };
+  const TPicture *const Grid[] = {&kGridPicture};
+  for (const TPixelOrder Order : {TPixelOrder::Xrgb, TPixelOrder::Abgr})
+    for (const auto &Case : Cases) {
+      SCOPED_TRACE(Case.Name);
+      TRasterCanvas Plain(20, 16, 3, Order), Prepared(20, 16, 3, Order);
+      Prepared.Prepare(Grid);
+      for (TRasterCanvas *C : {&Plain, &Prepared}) {
+        PaintRed(*C);
+        C->CopyRect(Case.Dest, kGrid, Case.Source);
       }
-  }
+      EXPECT_EQ(Snapshot(Prepared), Snapshot(Plain));
+      TRasterCanvas Untouched(20, 16, 3, Order);
+      PaintRed(Untouched);
+      EXPECT_NE(Snapshot(Prepared), Snapshot(Untouched)) << "the copy drew nothing";
+    }
 }
 
 TEST(RasterCanvasCopy, BlackSourcePixelsOverwrite) {

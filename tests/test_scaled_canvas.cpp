@@ -210,6 +210,7 @@ class ScaledBattle : public BattleTest, public ::testing::WithParamInterface<int
 TEST_P(ScaledBattle, RealPixelsAreTheFieldBlownUpEveryTickAndAtEveryFlash) {
   const int32_t S = GetParam(), W = 240, H = 200;
   TRasterCanvas One(W, H), Real(W * S + S - 1, H * S + S - 1, S);
+  Real.Prepare(SaverPictures);  // One copies through the palette: the two ways agree
   TScaledCanvas Scaled(Real, S);
   Scaled.SetField(W, H);
   TTwinCanvas Twin(One, Scaled);
@@ -241,6 +242,7 @@ TEST_F(BattleTest, AbgrCanvasHoldsTheSamePixels) {
   const int32_t W = 200, H = 120;
   for (int32_t S : {1, 2}) {
     TRasterCanvas Xrgb(W * S, H * S, S), Abgr(W * S, H * S, S, TPixelOrder::Abgr);
+    Abgr.Prepare(SaverPictures);
     TScaledCanvas ToXrgb(Xrgb, S), ToAbgr(Abgr, S);
     TTwinCanvas Twin(ToXrgb, ToAbgr);
     auto ExpectSame = [&](const char *When) {

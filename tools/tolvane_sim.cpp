@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "display/drawing.h"
+#include "display/pictures.h"
 #include "settings/settings.h"
 #include "shell/window_battle.h"
 #include "tools/image_writers.h"
@@ -111,6 +112,7 @@ int main(int argc, char **argv) {
     }
     if (!Raster || Raster->Width() != PictureWidth)
       return Fail("not enough memory for a " + PictureSize + " picture");
+    Raster->Prepare(SaverPictures);
   }
   TGifWriter Gif;
   TNullCanvas Null;

@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "display/pictures.h"
 #include "ui/arc_pixels.h"
 #include "ui/pixel_memory.h"
 #include "ui/scaled_canvas.h"
 
 TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale, TPixelOrder Order)
     : FScale(std::clamp(Scale, 1, MaxPixelScale)), FOrder(Order), FPixels(nullptr, {true}) {
-  PreparePictures();
+  FBlack = FPen = Native(clBlack);
+  for (int I = 0; I < 16; ++I) FPalette[I] = Native(Palette16[I]);
   const int64_t Count = int64_t{std::max(Width, 0)} * std::max(Height, 0);
   if (Count <= 0 || static_cast<uint64_t>(Count) > SIZE_MAX / sizeof(uint32_t)) return;
   FPixels.reset(AllocatePixels(static_cast<size_t>(Count)));
@@ -27,7 +28,8 @@ TRasterCanvas::TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale, TPixe
 TRasterCanvas::TRasterCanvas(uint32_t *Memory, int32_t Width, int32_t Height, int32_t Scale,
                              TPixelOrder Order)
     : FScale(std::clamp(Scale, 1, MaxPixelScale)), FOrder(Order), FPixels(nullptr, {false}) {
-  PreparePictures();
+  FBlack = FPen = Native(clBlack);
+  for (int I = 0; I < 16; ++I) FPalette[I] = Native(Palette16[I]);
   if (!Memory || Width <= 0 || Height <= 0) return;
   FPixels.reset(Memory);
   FWidth = Width;
@@ -35,18 +37,18 @@ TRasterCanvas::TRasterCanvas(uint32_t *Memory, int32_t Width, int32_t Height, in
   Fill(0, 0, FWidth, FHeight, FBlack);
 }
 
-void TRasterCanvas::PreparePictures() {
-  FBlack = FPen = Native(clBlack);
-  for (int I = 0; I < 16; ++I) FPalette[I] = Native(Palette16[I]);
-  for (int I = 0; I < 4; ++I) {
-    const TPicture &Pic = *SaverPictures[I];
-    const size_t W = size_t(Pic.Width) * FScale, H = size_t(Pic.Height);
-    FConverted[I].Pixels.reset(new (std::nothrow) uint32_t[W * H]);
-    if (!FConverted[I].Pixels) continue;
-    FConverted[I].Picture = &Pic;
+void TRasterCanvas::Prepare(std::span<const TPicture *const> Pictures) {
+  FConverted.clear();
+  FConverted.reserve(Pictures.size());
+  for (const TPicture *Pic : Pictures) {
+    if (!Pic || !Pic->Pixels || Pic->Width <= 0 || Pic->Height <= 0) continue;
+    const size_t W = size_t(Pic->Width) * FScale, H = size_t(Pic->Height);
+    std::unique_ptr<uint32_t[]> Pixels(new (std::nothrow) uint32_t[W * H]);
+    if (!Pixels) continue;
     for (size_t Y = 0; Y < H; ++Y)
       for (size_t X = 0; X < W; ++X)
-        FConverted[I].Pixels[Y * W + X] = FPalette[Pic.Pixels[Y * Pic.Width + X / FScale] & 15];
+        Pixels[Y * W + X] = FPalette[Pic->Pixels[Y * Pic->Width + X / FScale] & 15];
+    FConverted.push_back({Pic, std::move(Pixels)});
   }
 }
 
@@ -112,8 +114,7 @@ void TRasterCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRec
   const int64_t J1 = std::min({H, FHeight - DY, (Pic.Height - SY) * K});
   if (I0 >= I1 || J0 >= J1) return;
   const int64_t N = I1 - I0;
-  // The saver's pictures come ready enlarged by the canvas's scale; any other copy goes
-  // through the palette, a block at a time.
+  // Prepared pictures come ready enlarged by the canvas's scale.
   const uint32_t *Prepared = nullptr;
   if (K == FScale)
     for (const TConverted &C : FConverted)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "ui/ui.h"
 
@@ -21,16 +23,19 @@ constexpr int32_t MaxRasterSide = 16384;
 class TRasterCanvas : public TCanvas {
  public:
   // An all-black field of real pixels, drawn at the pixel Scale (1 to MaxPixelScale):
-  // copies enlarged by it are the fast ones, and markers are painted at it. This is the
-  // only place the canvas allocates (the field, and 32-bit copies of the saver's pictures
-  // widened by Scale). A negative size counts as 0; if the buffer cannot be had the
-  // canvas is 0 x 0 (Width() tells).
+  // markers are painted at it. A negative size counts as 0; if the buffer cannot be had
+  // the canvas is 0 x 0 (Width() tells).
   TRasterCanvas(int32_t Width, int32_t Height, int32_t Scale = 1,
                 TPixelOrder Order = TPixelOrder::Xrgb);
   // The same on Width x Height pixels of Memory, which the caller owns (memory a display
   // reads from, say) and keeps for the canvas's life; the canvas clears it to black.
-  TRasterCanvas(uint32_t *Memory, int32_t Width, int32_t Height, int32_t Scale,
-                TPixelOrder Order);
+  TRasterCanvas(uint32_t *Memory, int32_t Width, int32_t Height, int32_t Scale, TPixelOrder Order);
+
+  // Makes 32-bit copies of Pictures widened by the scale, so that a copy from one of them
+  // enlarged by the scale is a row of memcpy: drawing a tick's sprites is most of a tick.
+  // Other copies go through the palette, a block at a time, to the same pixels. With the
+  // field, the only place the canvas allocates; a picture that cannot be had is left out.
+  void Prepare(std::span<const TPicture *const> Pictures);
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
@@ -80,7 +85,6 @@ class TRasterCanvas : public TCanvas {
     bool Owned;  // false: the caller's memory
     void operator()(uint32_t *Pixels) const;
   };
-  void PreparePictures();
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;
@@ -88,14 +92,11 @@ class TRasterCanvas : public TCanvas {
   TPixelOrder FOrder;
   uint32_t FBlack;
   std::unique_ptr<uint32_t[], TFreePixels> FPixels;
-  uint32_t FPalette[16];  // Palette16, copied so that the copy loop reads a local table
-  // The saver's own pictures in 32-bit pixels, widened by the scale (the rows of a block
-  // repeat the row above), made once here so that a copy from them is a row of memcpy:
-  // drawing a tick's sprites is most of a tick.
+  uint32_t FPalette[16];  // Palette16 in the canvas's pixel order
   struct TConverted {
-    const TPicture *Picture = nullptr;
-    std::unique_ptr<uint32_t[]> Pixels;
+    const TPicture *Picture;
+    std::unique_ptr<uint32_t[]> Pixels;  // one row a picture row, widened by the scale
   };
-  TConverted FConverted[4];
+  std::vector<TConverted> FConverted;
   uint32_t FPen;
 };

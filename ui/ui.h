@@ -24,6 +24,31 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clLime = 0x00FF00;
 constexpr TColor clYellow = 0xFFFF00;
 
+// The 16-colour palette the pictures are drawn in, index 0..15.
+inline constexpr TColor Palette16[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+// Palette indices by name.
+enum : uint8_t {
+  pcBlack = 0,
+  pcMaroon,
+  pcGreen,
+  pcOlive,
+  pcNavy,
+  pcPurple,
+  pcTeal,
+  pcSilver,
+  pcGrey,
+  pcRed,
+  pcLime,
+  pcYellow,
+  pcBlue,
+  pcFuchsia,
+  pcAqua,
+  pcWhite
+};
+
 // A picture of palette indices (0..15 into Palette16), row-major, Width * Height bytes.
 struct TPicture {
   int32_t Width;

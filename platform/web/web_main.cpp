@@ -132,6 +132,7 @@ EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Sc
     Raster.reset();
     return 0;
   }
+  Raster->Prepare(SaverPictures);
   Changes = std::make_unique<TPageCanvas>(*Raster, FieldHeight);
   Battle = std::make_unique<TWindowBattle>(*Changes);
   Seed = NewSeed;

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "display/drawing.h"
+#include "display/pictures.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ bool TX11Presenter::Resize(int32_t Width, int32_t Height, int32_t Scale) {
     Release();
     return false;
   }
+  FRaster->Prepare(SaverPictures);
   if (!FShared) {
     // A put image is copied out at once: it can be the raster itself, which it only reads.
     if (FDirect) {
