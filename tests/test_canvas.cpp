@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/pictures.h"
+#include "ui/forwarding_canvas.h"
 #include "ui/raster_canvas.h"
 #include "ui/trace_canvas.h"
 
@@ -582,6 +583,26 @@ TEST(TraceCanvas, PrintsOneLinePerCallAndPassesThemOn) {
             (std::vector<std::string>{"copy imgGrid 84 31", "fill 15", "pen 16777215", "pen 658188",
                                       "pen 11259375", "arc -5 100", "moved shpBaseC",
                                       "moved shpBaseC", "shown shpBaseC", "shown shpBaseC"}));
+}
+
+// A forwarding canvas hands each call, unchanged and in order, to both its canvases, and
+// to none when it has none.
+TEST(ForwardingCanvas, HandsEveryCallToEachCanvasGiven) {
+  TRecordingCanvas First, Second, Alone;
+  TForwardingCanvas Both(&First, &Second), OnlySecond(nullptr, &Alone), Neither;
+  TCanvas *Owner = nullptr;
+  for (TCanvas *C : {static_cast<TCanvas *>(&Both), static_cast<TCanvas *>(&OnlySecond),
+                     static_cast<TCanvas *>(&Neither)}) {
+    Owner = C;
+    TShape Marker("shpBaseC", Owner);
+    DrawSequence(*C, Marker);
+  }
+  const std::vector<std::string> Want{
+      "copy imgGrid 84 31", "fill 15",        "pen 16777215",   "pen 658188",     "pen 11259375",
+      "arc -5 100",         "moved shpBaseC", "moved shpBaseC", "shown shpBaseC", "shown shpBaseC"};
+  EXPECT_EQ(First.Calls, Want);
+  EXPECT_EQ(Second.Calls, Want);
+  EXPECT_EQ(Alone.Calls, Want);
 }
 
 TEST(TraceCanvas, DrawsThroughToARasterCanvas) {

@@ -10,6 +10,7 @@
 #include "display/drawing.h"
 #include "display/pictures.h"
 #include "tests/battle_fixture.h"
+#include "ui/forwarding_canvas.h"
 #include "ui/raster_canvas.h"
 #include "ui/scaled_canvas.h"
 
@@ -75,9 +76,9 @@ TEST(ScaledCanvas, HandsOnLogicalCallsInRealPixels) {
   Scaled.FillPenRects(Pens, 2);
   Scaled.Arc(9, 8, 9, 8, 9, 8, 9, 8);  // a pixel below the field
   Scaled.Arc(9, 7, 9, 7, 9, 7, 9, 7);
-  EXPECT_EQ(Real.Calls, (std::vector<std::string>{"copy imgRes 10 10 20 16 0 0 5 3",
-                                                  "fill 16 12 20 16", "penfill 18 14 20 16",
-                                                  "penfill 18 14 20 16"}));
+  EXPECT_EQ(Real.Calls,
+            (std::vector<std::string>{"copy imgRes 10 10 20 16 0 0 5 3", "fill 16 12 20 16",
+                                      "penfill 18 14 20 16", "penfill 18 14 20 16"}));
 }
 
 // What an enlarged copy must give, pixel by pixel: destination offset (i, j) shows source
@@ -131,45 +132,17 @@ TEST(RasterCanvas, EnlargesCopiesByWholeNumbersAndClipsMidBlock) {
 }
 
 // Sends every call to two canvases: the field at scale 1, and the same field at a scale.
-class TTwinCanvas : public TCanvas {
+class TTwinCanvas : public TForwardingCanvas {
  public:
-  TTwinCanvas(TCanvas &One, TCanvas &Scaled) : One(One), Scaled(Scaled) {}
-  void CopyRect(const TRect &D, const TImage &S, const TRect &R) override {
-    One.CopyRect(D, S, R);
-    Scaled.CopyRect(D, S, R);
-  }
-  void FillRect(const TRect &R) override {
-    One.FillRect(R);
-    Scaled.FillRect(R);
-  }
-  void FillPenRects(const TRect *Rects, int32_t Count) override {
-    One.FillPenRects(Rects, Count);
-    Scaled.FillPenRects(Rects, Count);
-  }
+  TTwinCanvas(TCanvas &One, TCanvas &Scaled) : TForwardingCanvas(&One, &Scaled) {}
   void SetPenColor(TColor Color) override {
-    // The white dome of a ground flash is complete when the pen turns black.
-    if (Pen == clWhite && Color == clBlack && OnDome) OnDome();
+    if (IsFlashPeak(Pen, Color) && OnDome) OnDome();
     Pen = Color;
-    One.SetPenColor(Color);
-    Scaled.SetPenColor(Color);
-  }
-  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-           int32_t Y4) override {
-    One.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
-    Scaled.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
-  }
-  void ShapeMoved(const TShape &S) override {
-    One.ShapeMoved(S);
-    Scaled.ShapeMoved(S);
-  }
-  void ShapeShown(const TShape &S) override {
-    One.ShapeShown(S);
-    Scaled.ShapeShown(S);
+    TForwardingCanvas::SetPenColor(Color);
   }
   std::function<void()> OnDome;
 
  private:
-  TCanvas &One, &Scaled;
   TColor Pen = clBlack;
 };
 

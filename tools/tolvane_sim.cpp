@@ -14,6 +14,7 @@
 #include "shell/window_battle.h"
 #include "tools/image_writers.h"
 #include "tools/sim_options.h"
+#include "ui/forwarding_canvas.h"
 #include "ui/null_canvas.h"
 #include "ui/raster_canvas.h"
 #include "ui/trace_canvas.h"
@@ -37,29 +38,16 @@ static void Dump() {
 // A ground flash is drawn and painted over inside one tick, so no frame taken between
 // ticks shows it. This keeps the moment the white dome is complete as a frame of its own,
 // as an eye on a real screen catches it.
-class TFlashCatcher : public TCanvas {
+class TFlashCatcher : public TForwardingCanvas {
  public:
-  TFlashCatcher(TRasterCanvas &Raster, TGifWriter &Gif) : Raster(Raster), Gif(Gif) {}
+  TFlashCatcher(TRasterCanvas &Raster, TGifWriter &Gif)
+      : TForwardingCanvas(&Raster), Raster(Raster), Gif(Gif) {}
   bool Failed = false;
-  void CopyRect(const TRect &D, const TImage &S, const TRect &R) override {
-    Raster.CopyRect(D, S, R);
-  }
-  void FillRect(const TRect &R) override { Raster.FillRect(R); }
-  void FillPenRects(const TRect *Rects, int32_t Count) override {
-    Raster.FillPenRects(Rects, Count);
-  }
   void SetPenColor(TColor Color) override {
-    if (IsFlashPeak(Pen, Color) && Gif.IsOpen() && !Gif.AddFrame(Raster.Pixels()))
-      Failed = true;
+    if (IsFlashPeak(Pen, Color) && Gif.IsOpen() && !Gif.AddFrame(Raster.Pixels())) Failed = true;
     Pen = Color;
-    Raster.SetPenColor(Color);
+    TForwardingCanvas::SetPenColor(Color);
   }
-  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-           int32_t Y4) override {
-    Raster.Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
-  }
-  void ShapeMoved(const TShape &S) override { Raster.ShapeMoved(S); }
-  void ShapeShown(const TShape &S) override { Raster.ShapeShown(S); }
 
  private:
   TRasterCanvas &Raster;

@@ -9,12 +9,13 @@ int64_t Area(const TRect &R) { return int64_t{R.Right - R.Left} * (R.Bottom - R.
 }  // namespace
 
 TChangeCanvas::TChangeCanvas(int64_t CallCost, int32_t MergeWindow, TRasterCanvas *Raster)
-    : FCallCost(CallCost), FMergeWindow(MergeWindow), FRaster(Raster) {
+    : TForwardingCanvas(Raster), FCallCost(CallCost), FMergeWindow(MergeWindow), FRaster(Raster) {
   if (FRaster) TakeAll();
 }
 
 void TChangeCanvas::SetRaster(TRasterCanvas &Raster) {
   FRaster = &Raster;
+  SetFirst(&Raster);
   FRaster->SetPenColor(FPen);
   TakeAll();
 }
@@ -36,7 +37,7 @@ int64_t TChangeCanvas::CopyCost(const TRect &R) const { return FCallCost + Area(
 // dearer than both; false when it is dearer for each. Every drawing call comes here: New
 // is a copy, which the compiler keeps in registers.
 [[gnu::always_inline]] inline bool TChangeCanvas::MergeIntoRecent(TRect *List, int32_t Count,
-                                                           const TRect New) const {
+                                                                  const TRect New) const {
   for (int32_t I = Count - 1; I >= 0 && I >= Count - FMergeWindow; --I) {
     const TRect Both = BoundingBox(List[I], New);
     if (CopyCost(Both) <= CopyCost(List[I]) + CopyCost(New)) {
@@ -79,33 +80,29 @@ int32_t TChangeCanvas::Take(TRect *Out) {
 }
 
 void TChangeCanvas::CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) {
-  if (!FRaster) return;
-  FRaster->CopyRect(Dest, Source, SourceRect);
+  TForwardingCanvas::CopyRect(Dest, Source, SourceRect);
   Mark(Dest);
 }
 
 void TChangeCanvas::FillRect(const TRect &Rect) {
-  if (!FRaster) return;
-  FRaster->FillRect(Rect);
+  TForwardingCanvas::FillRect(Rect);
   Mark(Rect);
 }
 
 void TChangeCanvas::FillPenRects(const TRect *Rects, int32_t Count) {
-  if (!FRaster) return;
-  FRaster->FillPenRects(Rects, Count);
+  TForwardingCanvas::FillPenRects(Rects, Count);
   for (int32_t I = 0; I < Count; ++I) Mark(Rects[I]);
 }
 
 void TChangeCanvas::SetPenColor(TColor Color) {
   if (Color != FPen) PenChanging(FPen, Color);
   FPen = Color;
-  if (FRaster) FRaster->SetPenColor(Color);
+  TForwardingCanvas::SetPenColor(Color);
 }
 
 void TChangeCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
                         int32_t X4, int32_t Y4) {
-  if (!FRaster) return;
-  FRaster->Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+  TForwardingCanvas::Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
   Mark(std::min(X1, X2), std::min(Y1, Y2), int64_t{std::max(X1, X2)} + 1,
        int64_t{std::max(Y1, Y2)} + 1);
 }

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "ui/forwarding_canvas.h"
 #include "ui/raster_canvas.h"
 #include "ui/ui.h"
 
-class TChangeCanvas : public TCanvas {
+class TChangeCanvas : public TForwardingCanvas {
  public:
   static constexpr int32_t MaxRects = 4096;
 
@@ -49,9 +50,6 @@ class TChangeCanvas : public TCanvas {
   void SetPenColor(TColor Color) override;
   void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
            int32_t Y4) override;
-  // Markers show on Repaint, as on the raster canvas.
-  void ShapeMoved(const TShape &) override {}
-  void ShapeShown(const TShape &) override {}
 
  protected:
   // The pen is about to turn from From to To; what is drawn so far is in the raster and
