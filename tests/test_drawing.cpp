@@ -74,6 +74,32 @@ TEST_F(DrawingTest, SpritesAndErasesUseTheirBoxes) {
                                  "fill 84 24 115 55", "copy imgRes 84 24 115 55 480 0 511 31"}));
 }
 
+// Written out for the small fields; the loop below builds the tall ones' from the rule
+// these show.
+TEST_F(DrawingTest, GroundFlashOnSmallFieldsMakesExactlyTheseCalls) {
+  const struct {
+    int32_t Height;
+    Calls Expected;
+  } Cases[] = {
+      {39,
+       {"pen FFFFFF", "arc 300 39 300 39 300 39 300 39", "arc 299 38 301 40 301 39 299 39",
+        "arc 298 37 302 41 302 39 298 39", "pen 000000", "arc 297 36 303 42 303 39 297 39",
+        "arc 298 37 302 41 302 39 298 39", "arc 299 38 301 40 301 39 299 39",
+        "arc 300 39 300 39 300 39 300 39"}},
+      {10,
+       {"pen FFFFFF", "arc 300 10 300 10 300 10 300 10", "pen 000000",
+        "arc 299 9 301 11 301 10 299 10", "arc 300 10 300 10 300 10 300 10"}},
+      {9, {"pen FFFFFF", "pen 000000", "arc 300 9 300 9 300 9 300 9"}},
+      {0, {"pen FFFFFF", "pen 000000", "arc 300 0 300 0 300 0 300 0"}},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Height);
+    Reset(640, Case.Height);
+    DrawGroundFlash(300);
+    EXPECT_EQ(Canvas.Calls, Case.Expected);
+  }
+}
+
 TEST_F(DrawingTest, GroundFlashDrawsWhiteDomeThenBlackOneRadiusFurther) {
   for (int32_t Height : {768, 480, 10, 9, 0}) {
     SCOPED_TRACE(Height);
