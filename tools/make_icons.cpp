@@ -199,25 +199,25 @@ bool WriteWebIcon(const std::string &Dir, const TWebIcon &Icon) {
   return WritePng((Dir + "/" + Icon.Name).c_str(), Pixels.data(), Icon.Size, Icon.Size);
 }
 
+// Writes each of Icons into Dir: 0, or 1 with a message at the first that cannot be written.
+template <class TIcon, size_t N>
+int WriteIcons(const char *Dir, const TIcon (&Icons)[N],
+               bool (*Write)(const std::string &, const TIcon &), const char *What) {
+  for (const TIcon &Icon : Icons)
+    if (!Write(Dir, Icon)) {
+      std::fprintf(stderr, "tolvane-icons: cannot write the %s icons to %s\n", What, Dir);
+      return 1;
+    }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && !std::strcmp(argv[1], "--web")) {
-    for (const TWebIcon &Icon : WebIcons)
-      if (!WriteWebIcon(argv[2], Icon)) {
-        std::fprintf(stderr, "tolvane-icons: cannot write the web icons to %s\n", argv[2]);
-        return 1;
-      }
-    return 0;
-  }
-  if (argc == 3 && !std::strcmp(argv[1], "--png")) {
-    for (const TPngIcon &Icon : PngIcons)
-      if (!WritePngIcon(argv[2], Icon)) {
-        std::fprintf(stderr, "tolvane-icons: cannot write the PNG icons to %s\n", argv[2]);
-        return 1;
-      }
-    return 0;
-  }
+  if (argc == 3 && !std::strcmp(argv[1], "--web"))
+    return WriteIcons(argv[2], WebIcons, WriteWebIcon, "web");
+  if (argc == 3 && !std::strcmp(argv[1], "--png"))
+    return WriteIcons(argv[2], PngIcons, WritePngIcon, "PNG");
   if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr,
                  "usage: tolvane-icons OUTPUT-DIRECTORY\n"
