@@ -117,12 +117,10 @@ function run(core) {
 
   // A wallpaper program's settings: a new battle with them, the page's own controls out
   // of the way (the program has its own).
-  let inWallpaper = false;
   wallpaper.apply = () => {
     Object.assign(settings, wallpaper.take(limits));
     panel.leaveToWallpaper();
     document.getElementById('hint').hidden = true;
-    inWallpaper = true;
     field.restart();
   };
 
@@ -140,7 +138,8 @@ function run(core) {
 
   canvas.setAttribute('aria-label', words.field);
   canvas.lang = language;
-  if (wallpaper.waiting()) wallpaper.apply();
+  const inWallpaper = wallpaper.waiting();
+  if (inWallpaper) wallpaper.apply();
   field.begin();
   panel.showOpener();
   if (!address.bare && !inWallpaper) {
