@@ -18,8 +18,8 @@ cmake -S . -B build-web-icons -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TEST
 cmake --build build-web-icons --target tolvane-icons >/dev/null
 build-web-icons/tolvane-icons --web build-web
 # The service worker names its cache after everything it caches: a new build, a new cache.
-version=$(cd build-web && cat index.html page.js tolvane-core.js tolvane-core.wasm \
-  manifest.webmanifest ./*.png | sha256sum | cut -c1-16)
+version=$(cd build-web && find . -maxdepth 1 -type f ! -name sw.js ! -name tolvane-core-wasm.js \
+  | LC_ALL=C sort | xargs cat | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" platform/web/sw.js >build-web/sw.js
 # The .wasm's bytes in a script, for a page opened as a file, which may not fetch it.
 printf 'window.TolvaneWasm = "%s";\n' "$(base64 -w0 build-web/tolvane-core.wasm)" \

@@ -1,4 +1,4 @@
-// The battle in a web page. The page's script (page.js) drives it through the functions
+// The battle in a web page. The page's scripts (page*.js) drive it through the functions
 // below: it chooses the canvas size, the scale and the settings, asks for the ticks that
 // are due, and copies the rectangles of the picture that changed onto its canvas. The
 // pixels are the raster canvas's own at the field's size, kept in the browser's byte
@@ -112,7 +112,7 @@ int32_t Parsed[2];
 
 extern "C" {
 
-// A new battle on a window of Width x Height real pixels (1 to 16384 each) drawn at
+// A new battle on a window of Width x Height real pixels (1 to MaxRasterSide each) drawn at
 // Scale: the field is the window over the scale. The battle is drawn at the field's own
 // size, once: the browser enlarges it by the scale, which gives the same pixels as
 // drawing each pixel as a block. Seed stands in for the clock; the two settings are
@@ -120,8 +120,8 @@ extern "C" {
 // the memory for it cannot be had.
 EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Scale,
                                        uint32_t NewSeed, int32_t Limit, int32_t Markers) {
-  Width = std::clamp(Width, 1, 16384);
-  Height = std::clamp(Height, 1, 16384);
+  Width = std::clamp(Width, 1, MaxRasterSide);
+  Height = std::clamp(Height, 1, MaxRasterSide);
   Scale = WindowPixelScale(Scale, Width, Height);
   const int32_t FieldWidth = Width / Scale, FieldHeight = Height / Scale;
   Battle.reset();
@@ -206,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE int32_t tolvane_copy_call_cost() { return CopyCallCost; }
 // The settings in the text of a settings file (null: no file, the defaults), read as the
 // saver reads its file: the enemy limit and the marker flag, at the returned address.
 EMSCRIPTEN_KEEPALIVE const int32_t *tolvane_parse_settings(const char *Text) {
-  SettingsValues V{100, 1};
+  SettingsValues V{DefaultMisailNum, DefaultBaseVisible};
   // A number that cannot be read keeps the value the program started with.
   if (Text) V = ParseSettings(Text, std::strlen(Text), {MisailNum, BaseVisible});
   Parsed[0] = V.MisailNum;
@@ -223,6 +223,14 @@ EMSCRIPTEN_KEEPALIVE const uint32_t *tolvane_icon() {
   }
   return Icon;
 }
+
+// The enemy limits a user may choose, the settings' defaults and the longest side of a
+// window, as the portable code names them: the page's controls and address follow these.
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_min_misailnum() { return MinMisailNum; }
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_max_misailnum() { return MaxMisailNum; }
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_default_misailnum() { return DefaultMisailNum; }
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_default_base_visible() { return DefaultBaseVisible; }
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_max_raster_side() { return MaxRasterSide; }
 
 // The pixel scale for a screen of Dpi pixels per inch.
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_scale_for_dpi(double Dpi) { return PixelScaleForDpi(Dpi); }

@@ -34,6 +34,27 @@ describe('the wallpaper programs\' files', () => {
                       misailnum.max, misailnum.step], ['slider', '敵の飛来数', 100, 10, 256, 1]);
     assert.deepEqual([markers.type, markers.text, markers.value], ['bool', '発射台の表示', true]);
   });
+
+  // A program reads its file without running the page, so the file cannot ask the core:
+  // this catches the two drifting apart. The page's own slider asks it.
+  test('their enemy limit and markers are the core\'s, as the page\'s slider is', () =>
+    withPage(env.browser, {}, async (page) => {
+      await load(page, env.url, 'seed=1');
+      // [min, max, default] of the enemy limit, and whether markers show at first.
+      const want = await page.evaluate(async () => {
+        const core = await TolvaneCore();
+        return [core._tolvane_min_misailnum(), core._tolvane_max_misailnum(),
+                core._tolvane_default_misailnum(), core._tolvane_default_base_visible() !== 0];
+      });
+      const { misailnum: lively, markers: livelyMarkers } = json('LivelyProperties.json');
+      assert.deepEqual([lively.min, lively.max, lively.value, livelyMarkers.value], want,
+                       'LivelyProperties.json');
+      const { misailnum: engine, markers: engineMarkers } = json('project.json').general.properties;
+      assert.deepEqual([engine.min, engine.max, engine.value, engineMarkers.value], want,
+                       'project.json');
+      assert.deepEqual(await page.locator('#limit').evaluate((r) => [+r.min, +r.max, +r.value]),
+                       want.slice(0, 3), 'the page\'s slider');
+    }));
 });
 
 describe('the programs\' listeners', () => {
