@@ -316,7 +316,7 @@ TEST(X11Options, TheXScreenSaverDescriptionAsksOnlyForWhatTheSaverTakes) {
 // Every option the parser takes is named in the usage lines at the top and described
 // below them, --help and --version included.
 TEST(X11Options, TheUsageNamesEveryOption) {
-  const std::string Usage = X11Usage;
+  const std::string Usage = X11Usage();
   const size_t Described = Usage.find("\nA missile-defence");
   ASSERT_NE(Described, std::string::npos);
   const std::string Synopsis = Usage.substr(0, Described), Body = Usage.substr(Described);
