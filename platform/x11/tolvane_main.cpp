@@ -8,6 +8,7 @@
 
 #include "platform/x11/x11_options.h"
 #include "platform/x11/x11_saver.h"
+#include "platform/x11/x11_signals.h"
 #include "settings/settings.h"
 
 namespace {
