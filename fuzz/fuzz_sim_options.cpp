@@ -8,6 +8,8 @@
 
 #include "fuzz/fuzz_common.h"
 #include "tools/sim_options.h"
+#include "ui/raster_canvas.h"
+#include "ui/scaled_canvas.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ bool Same(const SimOptions &A, const SimOptions &B) {
   return A.Width == B.Width && A.Height == B.Height && A.Seed == B.Seed && A.Ticks == B.Ticks &&
          A.Level == B.Level && A.MisailNum == B.MisailNum && A.BaseVisible == B.BaseVisible &&
          A.SettingsFile == B.SettingsFile && A.Trace == B.Trace && A.Dump == B.Dump &&
-         A.Help == B.Help && A.PngFile == B.PngFile && A.GifFile == B.GifFile && A.Every == B.Every;
+         A.Help == B.Help && A.Version == B.Version && A.PngFile == B.PngFile &&
+         A.GifFile == B.GifFile && A.Every == B.Every && A.Scale == B.Scale;
 }
 
 // The command line that states every option of O.
@@ -37,7 +40,9 @@ std::vector<std::string> CommandLineOf(const SimOptions &O) {
                                    "--level",
                                    std::to_string(O.Level),
                                    "--every",
-                                   std::to_string(O.Every)};
+                                   std::to_string(O.Every),
+                                   "--scale",
+                                   std::to_string(O.Scale)};
   auto Add = [&](const char *Flag, const std::string &Value) {
     Args.push_back(Flag);
     Args.push_back(Value);
@@ -50,6 +55,7 @@ std::vector<std::string> CommandLineOf(const SimOptions &O) {
   if (O.Trace) Args.push_back("--trace");
   if (O.Dump) Args.push_back("--dump");
   if (O.Help) Args.push_back("--help");
+  if (O.Version) Args.push_back("--version");
   return Args;
 }
 
@@ -65,11 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, std::size_t Size) {
     return 0;
   }
   if (!Error.empty()) Fail("accepted with a message:", Error);
-  if (O.Width < 0 || O.Width > 16384 || O.Height < 0 || O.Height > 16384)
+  if (O.Width < 0 || O.Width > MaxRasterSide || O.Height < 0 || O.Height > MaxRasterSide)
     Fail("field size out of range");
-  if (O.Ticks < 0 || O.Ticks > 1'000'000'000) Fail("tick count out of range");
-  if (O.Level < 0 || O.Level > 99999) Fail("level out of range");
-  if (O.Every < 1 || O.Every > 1'000'000) Fail("GIF step out of range");
+  if (O.Ticks < 0 || O.Ticks > MaxSimTicks) Fail("tick count out of range");
+  if (O.Level < 0 || O.Level > MaxSimLevel) Fail("level out of range");
+  if (O.Every < 1 || O.Every > MaxGifEvery) Fail("GIF step out of range");
+  if (O.Scale < 1 || O.Scale > MaxPixelScale) Fail("scale out of range");
 
   const std::vector<std::string> Again = CommandLineOf(O);
   std::vector<const char *> Argv;

@@ -1,7 +1,7 @@
 // The X11 saver's command line: any arguments parse without a fault; window ids read
 // as strtoul reads them (decimal, or hexadecimal after 0x) within 32 bits; accepted
-// options lie in their ranges (the pixel scale 0, automatic, to 8) and survive a round
-// trip through their own command line.
+// options lie in their ranges (the pixel scale 0, automatic, up to the largest) and
+// survive a round trip through their own command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,8 @@
 
 #include "fuzz/fuzz_common.h"
 #include "platform/x11/x11_options.h"
+#include "settings/settings.h"
+#include "ui/scaled_canvas.h"
 
 namespace {
 
@@ -99,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, std::size_t Size) {
   }
   if (!Error.empty()) Fail("accepted with a message:", Error);
   if (Line.argc() > 1 && O.Mode == X11Mode::Default) Fail("arguments left the mode unset");
-  if (O.DelayMicroseconds < 1000 || O.DelayMicroseconds > 1000000) Fail("delay out of range");
-  if (O.MisailNum && (*O.MisailNum < 10 || *O.MisailNum > 256)) Fail("enemy limit out of range");
-  if (O.Scale < 0 || O.Scale > 8) Fail("scale out of range");
+  if (O.DelayMicroseconds < MinDelayMicroseconds || O.DelayMicroseconds > MaxDelayMicroseconds)
+    Fail("delay out of range");
+  if (O.MisailNum && (*O.MisailNum < MinMisailNum || *O.MisailNum > MaxMisailNum))
+    Fail("enemy limit out of range");
+  if (O.Scale < 0 || O.Scale > MaxPixelScale) Fail("scale out of range");
   if (O.WindowId != 0 && O.Mode != X11Mode::WindowId && O.Mode != X11Mode::Help &&
       O.Mode != X11Mode::Version)
     Fail("a window id for a mode without one");

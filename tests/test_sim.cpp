@@ -216,6 +216,33 @@ TEST(Sim, BadOptionsGetOneLineAndStatusTwo) {
   }
 }
 
+// The messages name the option and what it takes, worded as tolvane words its own.
+TEST(Sim, BadOptionsAreNamedWithWhatTheyTake) {
+  struct Case {
+    const char *Args, *Error;
+  } Cases[] = {
+      {"--width 16385", "--width: expected a whole number from 0 to 16384, got '16385'"},
+      {"--scale 9", "--scale: expected a whole number from 1 to 8, got '9'"},
+      {"--misailnum 2147483648",
+       "--misailnum: expected a whole number from -2147483648 to 2147483647, got '2147483648'"},
+      {"--png ''", "--png needs a file name"},
+      {"--ticks 5 --gif", "--gif needs a value"},
+      {"--bogus", "unknown option '--bogus' (try --help)"},
+      {"-help", "unknown option '-help' (try --help)"},
+      {"--h", "unknown option '--h' (try --help)"},
+      {"bogus", "unexpected argument 'bogus' (try --help)"},
+      {"--width 4000 --scale 5 --png x.png",
+       "--scale 5 makes a 20000 x 2400 picture; 16384 x 16384 at most"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Args);
+    const SimRun R = Sim(C.Args);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err, std::string("tolvane-sim: ") + C.Error + "\n");
+    EXPECT_EQ(R.Out, "");
+  }
+}
+
 TEST(Sim, TinyFieldsAndExtremeSettingsRun) {
   const char *Cases[] = {"--width 0 --height 0",
                          "--width 1 --height 1 --level 5000",

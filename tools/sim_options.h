@@ -5,6 +5,11 @@
 #include <optional>
 #include <string>
 
+// The limits of the options that have no other home.
+constexpr int64_t MaxSimTicks = 1'000'000'000;
+constexpr int32_t MaxSimLevel = 99999;
+constexpr int32_t MaxGifEvery = 1'000'000;
+
 struct SimOptions {
   int32_t Width = 640;
   int32_t Height = 480;
@@ -28,4 +33,5 @@ struct SimOptions {
 // (without the program name or a line end) in Error.
 bool ParseSimOptions(int argc, const char *const *argv, SimOptions &Options, std::string &Error);
 
-extern const char SimUsage[];
+// The --help text.
+const std::string &SimUsage();

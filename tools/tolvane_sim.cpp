@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
   std::string Error;
   if (!ParseSimOptions(argc, argv, Options, Error)) return Fail(Error);
   if (Options.Help) {
-    std::fputs(SimUsage, stdout);
+    std::fputs(SimUsage().c_str(), stdout);
     return 0;
   }
   if (Options.Version) {
@@ -89,9 +89,10 @@ int main(int argc, char **argv) {
   const int32_t PictureHeight = Options.Height * Options.Scale;
   const std::string PictureSize =
       std::to_string(PictureWidth) + " x " + std::to_string(PictureHeight);
-  if (Pictures && (PictureWidth > 16384 || PictureHeight > 16384))
+  if (Pictures && (PictureWidth > MaxRasterSide || PictureHeight > MaxRasterSide))
     return Fail("--scale " + std::to_string(Options.Scale) + " makes a " + PictureSize +
-                " picture; 16384 x 16384 at most");
+                " picture; " + std::to_string(MaxRasterSide) + " x " +
+                std::to_string(MaxRasterSide) + " at most");
   std::unique_ptr<TRasterCanvas> Raster;
   if (Pictures) {
     try {

@@ -8,6 +8,7 @@
 
 #include "platform/x11/x11_options.h"
 #include "platform/x11/x11_saver.h"
+#include "platform/x11/x11_signals.h"
 #include "settings/settings.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char **argv) {
     Options.Mode = Display != nullptr && *Display != '\0' ? X11Mode::Window : X11Mode::Settings;
   }
   switch (Options.Mode) {
-    case X11Mode::Help: std::fputs(X11Usage, stdout); return 0;
+    case X11Mode::Help: std::fputs(X11Usage().c_str(), stdout); return 0;
     case X11Mode::Version: std::puts("tolvane " TOLVANE_VERSION); return 0;
     case X11Mode::Settings: return PrintSettings();
     case X11Mode::Password:

@@ -2,77 +2,56 @@
 
 #include <cstring>
 
+#include "settings/settings.h"
+#include "shell/options.h"
 #include "shell/switches.h"
-#include "shell/whole_number.h"
 #include "ui/scaled_canvas.h"
-
-const char X11Usage[] =
-    "usage: tolvane [--window | --root | --window-id ID | --fullscreen] [--delay MICROSECONDS]\n"
-    "               [--misailnum N] [--markers | --no-markers] [--fps] [--seed S]\n"
-    "               [--scale N|auto] [--display NAME]\n"
-    "       tolvane /s | /p ID | /c | /a\n"
-    "       tolvane --help | --version\n"
-    "A missile-defence screen saver for X11.\n"
-    "  --window         a window of its own (the default when there is a display)\n"
-    "  --root           the root window, or the window in $XSCREENSAVER_WINDOW\n"
-    "  --window-id ID   inside window ID (decimal or 0x-hex), until it goes away; wins\n"
-    "                   over --root, as XScreenSaver's preview gives both\n"
-    "  --fullscreen     covers the screen until a key, a button or a mouse move\n"
-    "  --delay US       microseconds per battle tick, 1000..1000000 (default 10000)\n"
-    "  --misailnum N    enemy limit, 10..256 (default 100)\n"
-    "  --markers        show the launcher markers (the default)\n"
-    "  --no-markers     hide the launcher markers\n"
-    "  --fps            show the tick rate and the CPU load in a corner\n"
-    "  --seed S         a fixed battle seed, 0..4294967295, for a repeatable run\n"
-    "  --scale N|auto   each pixel of the battle as N x N screen pixels, 1..8; auto (the\n"
-    "                   default) from the screen's density: Xft.dpi where set, else its\n"
-    "                   size in millimetres where plausible, else 1\n"
-    "  --display NAME   the X display (default $DISPLAY)\n"
-    "  --help, -h       this text\n"
-    "  --version        the version\n"
-    "Options take one dash or two. The Windows switches: /s full screen, /p ID inside a\n"
-    "window, /c where the settings are and what they hold, /a the saver password.\n"
-    "Settings: in a window it is given (--root, --window-id) the options are all there is;\n"
-    "in its own window and under the Windows switches the settings file holds them,\n"
-    "--misailnum and the marker options override it for one run, and it is saved at a\n"
-    "clean end when they were not given.\n";
 
 namespace {
 
-enum class Kind { Mode, WindowId, Number, Flag, Text, Scale };
+// "Low..High", as the usage writes a range.
+std::string Span(int64_t Low, int64_t High) {
+  return std::to_string(Low) + ".." + std::to_string(High);
+}
 
-struct LongOption {
-  const char *Name;  // without dashes
-  Kind What;
-  X11Mode Mode = X11Mode::Default;  // Kind::Mode
-  int64_t Low = 0, High = 0;        // Kind::Number
-};
-
-const LongOption Options[] = {
-    {"window", Kind::Mode, X11Mode::Window},
-    {"root", Kind::Mode, X11Mode::Root},
-    {"fullscreen", Kind::Mode, X11Mode::Fullscreen},
-    {"help", Kind::Mode, X11Mode::Help},
-    {"h", Kind::Mode, X11Mode::Help},
-    {"version", Kind::Mode, X11Mode::Version},
-    {"window-id", Kind::WindowId},
-    {"delay", Kind::Number, X11Mode::Default, 1000, 1000000},
-    {"misailnum", Kind::Number, X11Mode::Default, 10, 256},
-    {"seed", Kind::Number, X11Mode::Default, 0, UINT32_MAX},
-    {"scale", Kind::Scale, X11Mode::Default, 1, MaxPixelScale},
-    {"markers", Kind::Flag},
-    {"no-markers", Kind::Flag},
-    {"fps", Kind::Flag},
-    {"display", Kind::Text},
-};
-
-// The option an argument names, with one dash or two; null if none.
-const LongOption *FindOption(const char *Arg) {
-  if (Arg[0] != '-') return nullptr;
-  const char *Name = Arg + (Arg[1] == '-' ? 2 : 1);
-  for (const LongOption &O : Options)
-    if (!std::strcmp(Name, O.Name)) return &O;
-  return nullptr;
+// The --help text; the ranges and defaults from the constants that rule them.
+std::string UsageText() {
+  std::string U =
+      "usage: tolvane [--window | --root | --window-id ID | --fullscreen] [--delay MICROSECONDS]\n"
+      "               [--misailnum N] [--markers | --no-markers] [--fps] [--seed S]\n"
+      "               [--scale N|auto] [--display NAME]\n"
+      "       tolvane /s | /p ID | /c | /a\n"
+      "       tolvane --help | --version\n"
+      "A missile-defence screen saver for X11.\n"
+      "  --window         a window of its own (the default when there is a display)\n"
+      "  --root           the root window, or the window in $XSCREENSAVER_WINDOW\n"
+      "  --window-id ID   inside window ID (decimal or 0x-hex), until it goes away; wins\n"
+      "                   over --root, as XScreenSaver's preview gives both\n"
+      "  --fullscreen     covers the screen until a key, a button or a mouse move\n";
+  U += "  --delay US       microseconds per battle tick, " +
+       Span(MinDelayMicroseconds, MaxDelayMicroseconds) + " (default " +
+       std::to_string(DefaultDelayMicroseconds) + ")\n";
+  U += "  --misailnum N    enemy limit, " + Span(MinMisailNum, MaxMisailNum) + " (default " +
+       std::to_string(DefaultMisailNum) + ")\n";
+  U += "  --markers        show the launcher markers (the default)\n"
+       "  --no-markers     hide the launcher markers\n"
+       "  --fps            show the tick rate and the CPU load in a corner\n";
+  U +=
+      "  --seed S         a fixed battle seed, " + Span(0, UINT32_MAX) + ", for a repeatable run\n";
+  U += "  --scale N|auto   each pixel of the battle as N x N screen pixels, " +
+       Span(1, MaxPixelScale) + "; auto (the\n";
+  U += "                   default) from the screen's density: Xft.dpi where set, else its\n"
+       "                   size in millimetres where plausible, else 1\n"
+       "  --display NAME   the X display (default $DISPLAY)\n"
+       "  --help, -h       this text\n"
+       "  --version        the version\n"
+       "Options take one dash or two. The Windows switches: /s full screen, /p ID inside a\n"
+       "window, /c where the settings are and what they hold, /a the saver password.\n"
+       "Settings: in a window it is given (--root, --window-id) the options are all there is;\n"
+       "in its own window and under the Windows switches the settings file holds them,\n"
+       "--misailnum and the marker options override it for one run, and it is saved at a\n"
+       "clean end when they were not given.\n";
+  return U;
 }
 
 const char *ModeName(X11Mode Mode) {
@@ -108,6 +87,84 @@ bool SetMode(X11Options &O, X11Mode Mode, std::string &Error) {
   return true;
 }
 
+template <X11Mode Mode>
+bool SetsMode(X11Options &O, const TOptionValue &, std::string &Error) {
+  return SetMode(O, Mode, Error);
+}
+
+bool SetWindowId(X11Options &O, const TOptionValue &V, std::string &Error) {
+  if (!ParseWindowId(V.Text, O.WindowId)) {
+    Error =
+        std::string(V.Option) + ": expected a window id (decimal or 0x-hex), got '" + V.Text + "'";
+    return false;
+  }
+  return SetMode(O, X11Mode::WindowId, Error);
+}
+
+bool SetScale(X11Options &O, const TOptionValue &V, std::string &Error) {
+  int64_t Scale = 0;
+  if (!std::strcmp(V.Text, "auto")) {
+    O.Scale = 0;
+  } else if (ParseWholeNumber(V.Text, 1, MaxPixelScale, Scale)) {
+    O.Scale = static_cast<int32_t>(Scale);
+  } else {
+    Error = RangeMessage(V.Option, 1, MaxPixelScale, V.Text, "'auto'");
+    return false;
+  }
+  return true;
+}
+
+bool SetDisplay(X11Options &O, const TOptionValue &V, std::string &Error) {
+  if (*V.Text == '\0') {
+    Error = NeedsMessage(V.Option, "a display name");
+    return false;
+  }
+  O.Display = V.Text;
+  return true;
+}
+
+const TOption<X11Options> Options[] = {
+    {"window", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Window>},
+    {"root", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Root>},
+    {"fullscreen", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Fullscreen>},
+    {"help", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Help>},
+    {"h", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Help>},
+    {"version", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Version>},
+    {"window-id", TTakes::Text, 0, 0, SetWindowId},
+    {"delay", TTakes::WholeNumber, MinDelayMicroseconds, MaxDelayMicroseconds,
+     [](X11Options &O, const TOptionValue &V, std::string &) {
+       O.DelayMicroseconds = V.Number;
+       return true;
+     }},
+    {"misailnum", TTakes::WholeNumber, MinMisailNum, MaxMisailNum,
+     [](X11Options &O, const TOptionValue &V, std::string &) {
+       O.MisailNum = static_cast<int32_t>(V.Number);
+       return true;
+     }},
+    {"seed", TTakes::WholeNumber, 0, UINT32_MAX,
+     [](X11Options &O, const TOptionValue &V, std::string &) {
+       O.Seed = static_cast<uint32_t>(V.Number);
+       return true;
+     }},
+    {"scale", TTakes::Text, 0, 0, SetScale},
+    {"markers", TTakes::Nothing, 0, 0,
+     [](X11Options &O, const TOptionValue &, std::string &) {
+       O.Markers = true;
+       return true;
+     }},
+    {"no-markers", TTakes::Nothing, 0, 0,
+     [](X11Options &O, const TOptionValue &, std::string &) {
+       O.Markers = false;
+       return true;
+     }},
+    {"fps", TTakes::Nothing, 0, 0,
+     [](X11Options &O, const TOptionValue &, std::string &) {
+       O.Fps = true;
+       return true;
+     }},
+    {"display", TTakes::Text, 0, 0, SetDisplay},
+};
+
 // The first argument in the Windows style, read by the Windows saver's own table.
 bool ParseWindowsSwitch(int argc, const char *const *argv, X11Options &O, std::string &Error) {
   const SaverSwitches S = ParseSaverSwitches(argc, argv);
@@ -135,18 +192,22 @@ bool ParseWindowsSwitch(int argc, const char *const *argv, X11Options &O, std::s
 
 }  // namespace
 
+const std::string &X11Usage() {
+  static const std::string Usage = UsageText();
+  return Usage;
+}
+
 bool UsesSettingsFile(const X11Options &O) {
   return O.WindowsSwitch || (O.Mode != X11Mode::Root && O.Mode != X11Mode::WindowId);
 }
 
 bool ParseWindowId(const char *Text, uint32_t &Id) {
-  if (Text == nullptr || *Text == '\0') return false;
-  uint64_t Value = 0;
-  const char *p = Text;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-    if (*p == '\0') return false;
-    for (; *p; p++) {
+  if (Text == nullptr) return false;
+  if (Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
+    const char *Digits = Text + 2;
+    if (*Digits == '\0') return false;
+    uint64_t Value = 0;
+    for (const char *p = Digits; *p; p++) {
       int Digit;
       if (*p >= '0' && *p <= '9')
         Digit = *p - '0';
@@ -159,13 +220,12 @@ bool ParseWindowId(const char *Text, uint32_t &Id) {
       Value = Value * 16 + uint64_t(Digit);
       if (Value > UINT32_MAX) return false;
     }
-  } else {
-    for (; *p; p++) {
-      if (*p < '0' || *p > '9') return false;
-      Value = Value * 10 + uint64_t(*p - '0');
-      if (Value > UINT32_MAX) return false;
-    }
+    Id = static_cast<uint32_t>(Value);
+    return true;
   }
+  // Decimal: digits alone, no sign.
+  int64_t Value = 0;
+  if (Text[0] < '0' || Text[0] > '9' || !ParseWholeNumber(Text, 0, UINT32_MAX, Value)) return false;
   Id = static_cast<uint32_t>(Value);
   return true;
 }
@@ -175,81 +235,10 @@ bool ParseX11Options(int argc, const char *const *argv, X11Options &O, std::stri
   // A first argument that is none of the options below is a Windows switch, or (as on
   // Windows) a word that opens the settings.
   if (argv[1] == nullptr) return true;
-  if (std::strncmp(argv[1], "--", 2) != 0 && FindOption(argv[1]) == nullptr)
+  if (std::strncmp(argv[1], "--", 2) != 0 &&
+      FindOption(Options, argv[1], TDashes::OneOrTwo) == nullptr)
     return ParseWindowsSwitch(argc, argv, O, Error);
-
-  for (int i = 1; i < argc; i++) {
-    const char *Arg = argv[i] ? argv[i] : "";
-    const LongOption *Option = FindOption(Arg);
-    if (Option == nullptr) {
-      Error = Arg[0] == '-' ? std::string("unknown option '") + Arg + "' (try --help)"
-                            : std::string("unexpected argument '") + Arg + "' (try --help)";
-      return false;
-    }
-    if (Option->What == Kind::Mode) {
-      if (!SetMode(O, Option->Mode, Error)) return false;
-      continue;
-    }
-    if (Option->What == Kind::Flag) {
-      if (!std::strcmp(Option->Name, "fps"))
-        O.Fps = true;
-      else
-        O.Markers = !std::strcmp(Option->Name, "markers");
-      continue;
-    }
-    if (i + 1 >= argc || argv[i + 1] == nullptr) {
-      Error = std::string(Arg) + " needs a value";
-      return false;
-    }
-    const char *Value = argv[++i];
-    switch (Option->What) {
-      case Kind::WindowId:
-        if (!ParseWindowId(Value, O.WindowId)) {
-          Error =
-              std::string(Arg) + ": expected a window id (decimal or 0x-hex), got '" + Value + "'";
-          return false;
-        }
-        if (!SetMode(O, X11Mode::WindowId, Error)) return false;
-        break;
-      case Kind::Scale: {
-        int64_t Number = 0;
-        if (!std::strcmp(Value, "auto")) {
-          O.Scale = 0;
-        } else if (ParseWholeNumber(Value, Option->Low, Option->High, Number)) {
-          O.Scale = static_cast<int32_t>(Number);
-        } else {
-          Error = std::string(Arg) + ": expected 'auto' or a whole number from " +
-                  std::to_string(Option->Low) + " to " + std::to_string(Option->High) + ", got '" +
-                  Value + "'";
-          return false;
-        }
-        break;
-      }
-      case Kind::Text:
-        if (*Value == '\0') {
-          Error = std::string(Arg) + " needs a display name";
-          return false;
-        }
-        O.Display = Value;
-        break;
-      default: {
-        int64_t Number = 0;
-        if (!ParseWholeNumber(Value, Option->Low, Option->High, Number)) {
-          Error = std::string(Arg) + ": expected a whole number from " +
-                  std::to_string(Option->Low) + " to " + std::to_string(Option->High) + ", got '" +
-                  Value + "'";
-          return false;
-        }
-        if (!std::strcmp(Option->Name, "delay"))
-          O.DelayMicroseconds = Number;
-        else if (!std::strcmp(Option->Name, "misailnum"))
-          O.MisailNum = static_cast<int32_t>(Number);
-        else
-          O.Seed = static_cast<uint32_t>(Number);
-        break;
-      }
-    }
-  }
+  if (!ParseOptions(argc, argv, Options, TDashes::OneOrTwo, O, Error)) return false;
   if (O.Mode == X11Mode::Default) O.Mode = X11Mode::Window;
   return true;
 }

@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 
+// The period of one battle tick, --delay.
+constexpr int64_t MinDelayMicroseconds = 1000;
+constexpr int64_t MaxDelayMicroseconds = 1000000;
+constexpr int64_t DefaultDelayMicroseconds = 10000;
+
 enum class X11Mode {
   Default,     // no argument at all: a window where there is a display, else Settings
   Window,      // a top-level window of its own
@@ -16,23 +21,24 @@ enum class X11Mode {
   Settings,    // prints where the settings file is and what it holds
   Password,    // explains that there is no saver password here
   Help,
-  Version,   // prints the version
+  Version,  // prints the version
 };
 
 struct X11Options {
   X11Mode Mode = X11Mode::Default;
-  uint32_t WindowId = 0;              // X11Mode::WindowId
-  int64_t DelayMicroseconds = 10000;  // one battle tick per period
-  std::optional<int32_t> MisailNum;   // this run's enemy limit
-  std::optional<bool> Markers;        // this run's launcher markers: the last of --markers
-                                      // and --no-markers
-  bool Fps = false;                   // the tick rate and CPU load in a corner
-  bool WindowsSwitch = false;         // the mode came from a Windows switch
-  std::optional<uint32_t> Seed;       // a fixed seed in place of the clock
-  int32_t Scale = 0;                  // the pixel scale, 1..MaxPixelScale; 0: from the
-                                      // screen's density
-  std::string Display;                // empty: $DISPLAY
-  int ErrorStatus = 2;                // exit status after a failed parse
+  uint32_t WindowId = 0;             // X11Mode::WindowId
+  std::optional<int32_t> MisailNum;  // this run's enemy limit
+  std::optional<bool> Markers;       // this run's launcher markers: the last of --markers
+                                     // and --no-markers
+  bool Fps = false;                  // the tick rate and CPU load in a corner
+  bool WindowsSwitch = false;        // the mode came from a Windows switch
+  std::optional<uint32_t> Seed;      // a fixed seed in place of the clock
+  int32_t Scale = 0;                 // the pixel scale, 1..MaxPixelScale; 0: from the
+                                     // screen's density
+  std::string Display;               // empty: $DISPLAY
+  int ErrorStatus = 2;               // exit status after a failed parse
+  // One battle tick per period.
+  int64_t DelayMicroseconds = DefaultDelayMicroseconds;
 };
 
 // Parses argv[1..argc-1]. On failure returns false with a one-line message (no program
@@ -50,4 +56,5 @@ bool UsesSettingsFile(const X11Options &Options);
 // false for anything else, including values beyond 32 bits.
 bool ParseWindowId(const char *Text, uint32_t &Id);
 
-extern const char X11Usage[];
+// The --help text.
+const std::string &X11Usage();

@@ -7,7 +7,6 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,19 +23,16 @@
 
 #include "battle/battle.h"
 #include "display/pictures.h"
+#include "platform/x11/clock.h"
+#include "platform/x11/fps_meter.h"
 #include "platform/x11/x11_present.h"
 #include "platform/x11/x11_scale.h"
+#include "platform/x11/x11_signals.h"
 #include "settings/settings.h"
 #include "shell/monitors.h"
 #include "shell/window_battle.h"
 
 namespace {
-
-const int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-volatile sig_atomic_t StopRequested = 0;  // the signal that asked to stop, or 0
-sigset_t WaitMask;  // the signal mask while waiting for a tick: the stop signals open
-
-void OnStopSignal(int Signal) { StopRequested = Signal; }
 
 // X errors arrive asynchronously, long after the request that caused them. The handler
 // only records them; the loop decides. Errors about the window drawn in mean that it
@@ -72,12 +68,6 @@ std::string Hex(unsigned long Id) {
   return Text;
 }
 
-int64_t NowNanoseconds() {
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec;
-}
-
 // The desktop's Xft.dpi resource, as the server holds it for every client; nullopt when
 // unset.
 std::optional<std::string> XftDpiResource(Display *D) {
@@ -97,76 +87,6 @@ std::optional<std::string> XftDpiResource(Display *D) {
 
 uint32_t FixedSeed = 0;
 uint32_t FixedClock() { return FixedSeed; }
-
-int64_t CpuNanoseconds() {
-  timespec T;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec;
-}
-
-// --fps: the ticks a second and this process's CPU load, measured over each second and
-// drawn in the top-left corner after every presented frame, over the battle.
-class TFpsMeter {
- public:
-  TFpsMeter(Display *Dpy, Window Target) : D(Dpy), Target(Target) {
-    Font = XLoadQueryFont(D, "fixed");
-    XGCValues V{};
-    V.foreground = WhitePixel(D, DefaultScreen(D));
-    V.background = BlackPixel(D, DefaultScreen(D));
-    unsigned long Mask = GCForeground | GCBackground;
-    if (Font) {
-      V.font = Font->fid;
-      Mask |= GCFont;
-    }
-    Gc = XCreateGC(D, Target, Mask, &V);
-  }
-  ~TFpsMeter() {
-    XFreeGC(D, Gc);
-    if (Font) XFreeFont(D, Font);
-  }
-
-  // After a pause the first figures cover only the time since.
-  void Restart() {
-    Since = NowNanoseconds();
-    CpuSince = CpuNanoseconds();
-    Ticks = 0;
-  }
-
-  void Tick() {
-    ++Ticks;
-    const int64_t Now = NowNanoseconds();
-    if (Now - Since >= 1000000000) {
-      const int64_t Cpu = CpuNanoseconds();
-      char Fps[24], Load[24];
-      std::snprintf(Fps, sizeof Fps, "FPS: %.1f", Ticks * 1e9 / double(Now - Since));
-      std::snprintf(Load, sizeof Load, "Load: %.1f%%",
-                    100.0 * double(Cpu - CpuSince) / double(Now - Since));
-      // Padded, so that a shorter text covers a longer one.
-      std::snprintf(Lines[0], sizeof Lines[0], "%-12s", Fps);
-      std::snprintf(Lines[1], sizeof Lines[1], "%-12s", Load);
-      Since = Now;
-      CpuSince = Cpu;
-      Ticks = 0;
-    }
-  }
-
-  void Draw() {
-    if (!Font) return;
-    const int Line = Font->ascent + Font->descent;
-    for (int I = 0; I < 2; ++I)
-      XDrawImageString(D, Target, Gc, 4, 4 + Font->ascent + I * Line, Lines[I],
-                       int(std::strlen(Lines[I])));
-  }
-
- private:
-  Display *D;
-  Window Target;
-  GC Gc;
-  XFontStruct *Font = nullptr;
-  int64_t Since = NowNanoseconds(), CpuSince = CpuNanoseconds();
-  int Ticks = 0;
-  char Lines[2][24] = {"FPS: -", "Load: -"};
-};
 
 // The monitors as RandR 1.5 lists them, else as Xinerama does; empty when neither knows.
 // A monitor's density: ForcedScale's when given (not 0), else Xft.dpi's, else its own
@@ -615,7 +535,7 @@ bool TX11Saver::Run() {
       Handle(Event);
     }
     if (!Failure.empty()) return false;
-    if (Quit || StopRequested || WatchedGone) return true;
+    if (Quit || StopSignalTaken() || WatchedGone) return true;
     if (OtherError) return false;
 
     if (Paused()) {
@@ -623,7 +543,7 @@ bool TX11Saver::Run() {
       XFlush(D);
       if (XEventsQueued(D, QueuedAlready) == 0) {
         pollfd P{Fd, POLLIN, 0};
-        ppoll(&P, 1, nullptr, &WaitMask);
+        PollOpenToStopSignals(&P, 1, nullptr);
       }
       Next = NowNanoseconds() + Period;
       continue;
@@ -652,38 +572,11 @@ bool TX11Saver::Run() {
     // wake-up, a frame at most.
     const int64_t Wait = Wake > Now ? Wake - Now : 0;
     const timespec Timeout{time_t(Wait / 1000000000), long(Wait % 1000000000)};
-    ppoll(nullptr, 0, &Timeout, &WaitMask);  // EINTR: a stop signal, seen above
+    PollOpenToStopSignals(nullptr, 0, &Timeout);  // EINTR: a stop signal, seen above
   }
 }
 
 }  // namespace
-
-void InstallStopSignals() {
-  struct sigaction Action {};
-  Action.sa_handler = OnStopSignal;
-  sigemptyset(&Action.sa_mask);
-  sigset_t Stop;
-  sigemptyset(&Stop);
-  for (int Signal : StopSignals) {
-    sigaction(Signal, &Action, nullptr);
-    sigaddset(&Stop, Signal);
-  }
-  // A server that goes away makes writes fail with EPIPE, which Xlib reports.
-  signal(SIGPIPE, SIG_IGN);
-  sigprocmask(SIG_BLOCK, &Stop, &WaitMask);
-  for (int Signal : StopSignals) sigdelset(&WaitMask, Signal);
-}
-
-void DieOfStopSignal() {
-  const int Signal = StopRequested;
-  if (Signal == 0) return;
-  signal(Signal, SIG_DFL);
-  sigset_t Only;
-  sigemptyset(&Only);
-  sigaddset(&Only, Signal);
-  raise(Signal);  // pending while blocked: taken, with its default action, on unblocking
-  sigprocmask(SIG_UNBLOCK, &Only, nullptr);
-}
 
 int RunX11Saver(const X11Options &O, int Argc, char **Argv) {
   std::string Name = O.Display;

@@ -1,6 +1,6 @@
 // The saver on an X display: opens the window of the mode, resets the battle on it and
 // ticks it until the mode's end (input in full screen, the window's close or
-// destruction, SIGTERM or SIGINT).
+// destruction, a stop signal: see x11_signals.h).
 #pragma once
 
 #include "platform/x11/x11_options.h"
@@ -11,11 +11,3 @@
 // settings are saved where the run keeps them in the file and did not override them.
 // Argc and Argv: the command line, which its own window gives the window manager.
 int RunX11Saver(const X11Options &Options, int Argc, char **Argv);
-
-// Blocks SIGTERM, SIGINT and SIGHUP and installs their handlers: they are taken only
-// while the saver waits for the next tick, and end it cleanly. Call before anything else.
-void InstallStopSignals();
-// After the clean-up, ends the process by the stop signal that ended the run, with the
-// signal's default action, as XScreenSaver expects of its savers. Returns if there was
-// none.
-void DieOfStopSignal();

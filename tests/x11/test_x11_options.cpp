@@ -82,6 +82,52 @@ TEST(X11Options, ModesInBothStylesAndTheirValues) {
   }
 }
 
+// As X tools write a window id: decimal digits alone, or hexadecimal after 0x, within
+// 32 bits.
+TEST(X11Options, WindowIdsAreDecimalOrHexWithin32Bits) {
+  struct Case {
+    const char *Text;
+    bool Read;
+    uint32_t Id;
+  } Cases[] = {
+      {"0", true, 0},
+      {"00", true, 0},
+      {"0000000012", true, 12},
+      {"4294967295", true, 4294967295u},
+      {"000000000000000000000000004294967295", true, 4294967295u},
+      {"0x0", true, 0},
+      {"0X1c00007", true, 0x1c00007},
+      {"0xaBcDeF", true, 0xABCDEF},
+      {"0xffffffff", true, 0xFFFFFFFFu},
+      {"0x0000000000000000ffffffff", true, 0xFFFFFFFFu},
+      {"4294967296", false, 0},
+      {"18446744073709551617", false, 0},  // 2^64 + 1: no wrap round to 1
+      {"0x100000000", false, 0},
+      {"0x10000000000000001", false, 0},
+      {"+5", false, 0},
+      {"-0", false, 0},
+      {"-5", false, 0},
+      {" 5", false, 0},
+      {"5 ", false, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"x5", false, 0},
+      {"0x-5", false, 0},
+      {"0x 5", false, 0},
+      {"0x1g", false, 0},
+      {"0b101", false, 0},
+      {"1e3", false, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Text);
+    uint32_t Id = 0xDEADBEEF;
+    ASSERT_EQ(ParseWindowId(C.Text, Id), C.Read);
+    EXPECT_EQ(Id, C.Read ? C.Id : 0xDEADBEEF) << "a failed read leaves the id be";
+  }
+  uint32_t Id = 0;
+  EXPECT_FALSE(ParseWindowId(nullptr, Id));
+}
+
 TEST(X11Options, RunOptionsTakeTheirRanges) {
   const Parsed P = Parse({"--root", "--delay", "1000", "--misailnum", "256", "--no-markers",
                           "--seed", "4294967295", "--display", ":3", "--fps"});
@@ -228,6 +274,30 @@ TEST(X11Options, BadInputGetsOneLineAndItsStatus) {
   }
 }
 
+// The messages name the option as written and what it takes, worded as tolvane-sim
+// words its own.
+TEST(X11Options, MessagesNameTheOptionAsWrittenAndWhatItTakes) {
+  struct Case {
+    std::vector<const char *> Args;
+    const char *Error;
+  } Cases[] = {
+      {{"--delay", "999"}, "--delay: expected a whole number from 1000 to 1000000, got '999'"},
+      {{"-misailnum", "257"}, "-misailnum: expected a whole number from 10 to 256, got '257'"},
+      {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 4294967295, got '-1'"},
+      {{"--window-id", "+5"}, "--window-id: expected a window id (decimal or 0x-hex), got '+5'"},
+      {{"--display", ""}, "--display needs a display name"},
+      {{"--root", "-delay"}, "-delay needs a value"},
+      {{"--root", "--frobnicate"}, "unknown option '--frobnicate' (try --help)"},
+      {{"--root", "extra"}, "unexpected argument 'extra' (try --help)"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(Joined(C.Args));
+    const Parsed P = Parse(C.Args);
+    ASSERT_FALSE(P.Ok);
+    EXPECT_EQ(P.Error, C.Error);
+  }
+}
+
 TEST(X11Options, NullArgumentsAreNoCrash) {
   const char *const WithNull[] = {"tolvane", "--root", nullptr};
   X11Options O;
@@ -316,17 +386,17 @@ TEST(X11Options, TheXScreenSaverDescriptionAsksOnlyForWhatTheSaverTakes) {
 // Every option the parser takes is named in the usage lines at the top and described
 // below them, --help and --version included.
 TEST(X11Options, TheUsageNamesEveryOption) {
-  const std::string Usage = X11Usage;
+  const std::string Usage = X11Usage();
   const size_t Described = Usage.find("\nA missile-defence");
   ASSERT_NE(Described, std::string::npos);
   const std::string Synopsis = Usage.substr(0, Described), Body = Usage.substr(Described);
   struct Option {
     const char *Name, *Value;  // Value: a valid one, or null for a flag
-  } Every[] = {{"--window", nullptr},   {"--root", nullptr},      {"--window-id", "5"},
-               {"--fullscreen", nullptr}, {"--delay", "10000"},   {"--misailnum", "100"},
-               {"--markers", nullptr},  {"--no-markers", nullptr}, {"--fps", nullptr},
-               {"--seed", "7"},         {"--scale", "2"},         {"--display", ":0"},
-               {"--help", nullptr},     {"--version", nullptr}};
+  } Every[] = {{"--window", nullptr},     {"--root", nullptr},       {"--window-id", "5"},
+               {"--fullscreen", nullptr}, {"--delay", "10000"},      {"--misailnum", "100"},
+               {"--markers", nullptr},    {"--no-markers", nullptr}, {"--fps", nullptr},
+               {"--seed", "7"},           {"--scale", "2"},          {"--display", ":0"},
+               {"--help", nullptr},       {"--version", nullptr}};
   for (const auto &[Name, Value] : Every) {
     SCOPED_TRACE(Name);
     // A name followed by a space, "]", "|" or a line end, so "--window" is not found

@@ -163,6 +163,15 @@ void SendMotion(Display *D, Window W, int X, int Y) {
   XSync(D, False);
 }
 
+// Ends the saver as XScreenSaver does, by a signal, and checks that it died of that
+// signal, after its clean-up, within 5 s. A saver that outlives it is a fatal failure:
+// call through ASSERT_NO_FATAL_FAILURE.
+void EndBySignal(TChild &Saver, int Signal = SIGTERM) {
+  kill(Saver.Pid(), Signal);
+  ASSERT_TRUE(Saver.Wait(5000)) << "still running 5 s after signal " << Signal;
+  EXPECT_EQ(Saver.ExitStatus(), 128 + Signal) << "not ended by the signal. " << Saver.Err();
+}
+
 void ExpectOneLineError(const TRun &R) {
   EXPECT_TRUE(R.Ended);
   EXPECT_EQ(R.Err.rfind("tolvane: ", 0), 0u) << R.Err;
@@ -361,9 +370,7 @@ TEST(X11Saver, OwnModesKeepTheSettingsFileAndDieOfTheStopSignal) {
       ASSERT_TRUE(WaitFor([&] { return FindSaverWindow(D, false) != 0; }, 5000)) << Saver.Err();
     }
 
-    kill(Saver.Pid(), C.Signal);
-    ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 128 + C.Signal) << "not ended by the signal. " << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver, C.Signal));
     EXPECT_EQ(Saver.Err(), "");
     if (C.After)
       EXPECT_EQ(ReadFile(Ini), *C.After);
@@ -426,9 +433,7 @@ TEST(X11Saver, InAGivenWindowTheOptionsAreTheSettings) {
     else
       EXPECT_LT(Most, 3000) << "sprite pixels: more enemies than the limit 10 allows";
 
-    kill(Saver.Pid(), SIGTERM);
-    ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
     EXPECT_EQ(ReadFile(Ini), File);
     EXPECT_EQ(std::filesystem::last_write_time(Ini), Written) << "the file was rewritten";
     XDestroyWindow(D, Win);
@@ -449,9 +454,7 @@ TEST(X11Saver, SaveMakesAMissingConfigFolder) {
   TChild Saver({TOLVANE, "/p", std::to_string(Win)}, Env);
   ASSERT_TRUE(WaitFor([&] { return SpritePixels(ReadPixels(D, Win, 200, 100)) > 50; }, 5000))
       << Saver.Err();
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   EXPECT_EQ(ReadFile(Home + "/.config/Tolvane.ini"), "100\r\n1\r\n");
   EXPECT_EQ(std::filesystem::status(Home + "/.config").permissions(),
             std::filesystem::perms::owner_all);
@@ -488,9 +491,7 @@ TEST(X11Saver, FpsShowsTheTickRateInTheTopLeftCorner) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_TRUE(WaitFor([&] { return Text(Later); }, 2000));
   EXPECT_NE(First, Later) << "the first second's figures never came";
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   XDestroyWindow(D, Win);
   XSync(D, False);
   std::filesystem::remove_all(Dir);
@@ -512,9 +513,7 @@ TEST(X11Saver, FifoInPlaceOfTheSettingsFileGivesTheDefaultsAndIsKept) {
       << "nothing drawn: is the saver waiting on the FIFO? " << Saver.Err();
   EXPECT_TRUE(AllMarkers(P));
 
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   EXPECT_EQ(Saver.Err(), "");
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(Ini)));
   std::vector<std::string> Names;
@@ -661,9 +660,7 @@ TEST(X11Saver, TheScreensDensityPicksThePixelScale) {
     }
     EXPECT_EQ(NotInPalette(P), 0);
 
-    kill(Saver.Pid(), SIGTERM);
-    ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
     EXPECT_EQ(Saver.Err(), "");
     XDestroyWindow(D, Win);
     XDeleteProperty(D, Root, XA_RESOURCE_MANAGER);
@@ -695,9 +692,7 @@ TEST(X11Saver, FullscreenAtTwiceShowsAFieldOfHalfTheScreen) {
   XSync(D, False);
   EXPECT_TRUE(WaitFor([&] { return MarkerAt(ReadPixels(D, Win, 1280, 720), 632, 704, 2); }, 5000));
 
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   std::filesystem::remove_all(Dir);
 }
 
@@ -729,9 +724,7 @@ TEST(X11Saver, WindowAtTwiceOpensAtTwiceTheSizeAndKeepsTheScaleOnResize) {
   EXPECT_TRUE(BlocksUniform(P, 2));
   EXPECT_EQ(NotInPalette(P), 0);
 
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   std::filesystem::remove_all(Dir);
 }
 
@@ -766,9 +759,7 @@ TEST(X11Saver, FpsTextStaysInScreenPixelsAtAScale) {
   for (int Y = 0; Y < 30; ++Y)
     for (int X = 0; X < 72; ++X) Corner.Rgb.push_back(P.At(X, Y));
   EXPECT_FALSE(BlocksUniform(Corner, 2));
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   XDestroyWindow(D, Win);
   XSync(D, False);
   std::filesystem::remove_all(Dir);
@@ -1089,9 +1080,7 @@ TEST(X11Saver, FullscreenRunsOnAnyLayoutOfMonitors) {
     // A second more of ticks on every monitor, the small ones too.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(Saver.Running()) << Saver.Err();
-    kill(Saver.Pid(), SIGTERM);
-    ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
     EXPECT_EQ(Saver.Err(), "");
     std::filesystem::remove_all(Dir);
   }
@@ -1206,9 +1195,7 @@ TEST(X11Saver, OwnWindowStopsTickingWhileItCannotBeSeen) {
                         2000));
     EXPECT_TRUE(Saver.Running());
 
-    kill(Saver.Pid(), SIGTERM);
-    ASSERT_TRUE(Saver.Wait(5000));
-    EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
     if (Given) XDestroyWindow(D, Given);
     XSync(D, False);
     std::filesystem::remove_all(Dir);
@@ -1274,8 +1261,6 @@ TEST(X11Saver, OwnWindowNamesItsProcessHostCommandAndSize) {
   XFree(Class.res_name);
   XFree(Class.res_class);
 
-  kill(Saver.Pid(), SIGTERM);
-  ASSERT_TRUE(Saver.Wait(5000));
-  EXPECT_EQ(Saver.ExitStatus(), 128 + SIGTERM) << Saver.Err();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   std::filesystem::remove_all(Dir);
 }
