@@ -4,7 +4,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <time.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +12,7 @@
 
 #include "display/drawing.h"
 #include "display/pictures.h"
+#include "platform/x11/clock.h"
 
 namespace {
 
@@ -29,12 +29,6 @@ bool AttachFailed = false;
 int OnAttachError(Display *, XErrorEvent *) {
   AttachFailed = true;
   return 0;
-}
-
-int64_t Now() {
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  return int64_t{T.tv_sec} * 1000000000 + T.tv_nsec;
 }
 
 }  // namespace
@@ -271,7 +265,7 @@ bool TPresentedCanvas::Resize(int32_t Width, int32_t Height, int32_t Scale) {
 }
 
 void TPresentedCanvas::Present() {
-  if (Now() < FHeldUntil) return;
+  if (NowNanoseconds() < FHeldUntil) return;
   Send();
 }
 
@@ -286,7 +280,7 @@ void TPresentedCanvas::PenChanging(TColor From, TColor To) {
   // holds it for a frame; the other windows, and the ticks, go on as they were.
   Send();
   FPresenter.WaitUntilRead();  // the black is about to be drawn over the dome
-  FHeldUntil = Now() + FPacer.Frame();
+  FHeldUntil = NowNanoseconds() + FPacer.Frame();
 }
 
 int64_t DisplayFrameNanoseconds(Display *D, Window Root) {
