@@ -1,5 +1,7 @@
 #include "tools/sim_options.h"
 
+#include <type_traits>
+
 #include "shell/options.h"
 #include "ui/raster_canvas.h"
 #include "ui/scaled_canvas.h"
@@ -27,6 +29,17 @@ std::string UsageText() {
   return U;
 }
 
+// A number: sets Member, or the number an optional Member holds.
+template <auto Member>
+bool SetsNumber(SimOptions &O, const TOptionValue &V, std::string &) {
+  using TField = std::remove_cvref_t<decltype(O.*Member)>;
+  if constexpr (requires { typename TField::value_type; })
+    O.*Member = static_cast<typename TField::value_type>(V.Number);
+  else
+    O.*Member = static_cast<TField>(V.Number);
+  return true;
+}
+
 // A flag: sets Member.
 template <bool SimOptions::*Member>
 bool SetsFlag(SimOptions &O, const TOptionValue &, std::string &) {
@@ -46,52 +59,17 @@ bool SetsFile(SimOptions &O, const TOptionValue &V, std::string &Error) {
 }
 
 const TOption<SimOptions> Options[] = {
-    {"width", TTakes::WholeNumber, 0, MaxRasterSide,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Width = int32_t(V.Number);
-       return true;
-     }},
-    {"height", TTakes::WholeNumber, 0, MaxRasterSide,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Height = int32_t(V.Number);
-       return true;
-     }},
-    {"seed", TTakes::WholeNumber, 0, UINT32_MAX,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Seed = uint32_t(V.Number);
-       return true;
-     }},
-    {"ticks", TTakes::WholeNumber, 0, MaxSimTicks,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Ticks = V.Number;
-       return true;
-     }},
-    {"level", TTakes::WholeNumber, 0, MaxSimLevel,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Level = int32_t(V.Number);
-       return true;
-     }},
+    {"width", TTakes::WholeNumber, 0, MaxRasterSide, SetsNumber<&SimOptions::Width>},
+    {"height", TTakes::WholeNumber, 0, MaxRasterSide, SetsNumber<&SimOptions::Height>},
+    {"seed", TTakes::WholeNumber, 0, UINT32_MAX, SetsNumber<&SimOptions::Seed>},
+    {"ticks", TTakes::WholeNumber, 0, MaxSimTicks, SetsNumber<&SimOptions::Ticks>},
+    {"level", TTakes::WholeNumber, 0, MaxSimLevel, SetsNumber<&SimOptions::Level>},
     // Any enemy limit and marker value a settings file may hold.
-    {"misailnum", TTakes::WholeNumber, INT32_MIN, INT32_MAX,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.MisailNum = int32_t(V.Number);
-       return true;
-     }},
+    {"misailnum", TTakes::WholeNumber, INT32_MIN, INT32_MAX, SetsNumber<&SimOptions::MisailNum>},
     {"basevisible", TTakes::WholeNumber, INT32_MIN, INT32_MAX,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.BaseVisible = int32_t(V.Number);
-       return true;
-     }},
-    {"every", TTakes::WholeNumber, 1, MaxGifEvery,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Every = int32_t(V.Number);
-       return true;
-     }},
-    {"scale", TTakes::WholeNumber, 1, MaxPixelScale,
-     [](SimOptions &O, const TOptionValue &V, std::string &) {
-       O.Scale = int32_t(V.Number);
-       return true;
-     }},
+     SetsNumber<&SimOptions::BaseVisible>},
+    {"every", TTakes::WholeNumber, 1, MaxGifEvery, SetsNumber<&SimOptions::Every>},
+    {"scale", TTakes::WholeNumber, 1, MaxPixelScale, SetsNumber<&SimOptions::Scale>},
     {"settings", TTakes::Text, 0, 0, SetsFile<&SimOptions::SettingsFile>},
     {"png", TTakes::Text, 0, 0, SetsFile<&SimOptions::PngFile>},
     {"gif", TTakes::Text, 0, 0, SetsFile<&SimOptions::GifFile>},
