@@ -17,7 +17,7 @@ git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do
     if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi  # not one deleted since
   done | tar -c --null -T - | tar -x -C build-debian/tolvane
-(cd build-debian/tolvane && dpkg-buildpackage -us -uc -b)
+(cd build-debian/tolvane && dpkg-buildpackage -us -uc -b --jobs-try=auto)
 mv build-debian/tolvane_*.deb dist/
 
 # The page from a clean build, for its zip.
