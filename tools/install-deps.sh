@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages named (or, with none named, those that building and
-# testing the portable code need), skipping those already installed.
+# testing the portable code need), skipping those already installed. With --build-deps,
+# those the Debian package's build needs (Build-Depends in debian/control) that are
+# missing.
 set -euo pipefail
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if [ "${1:-}" = --build-deps ]; then
+  bash "$0" dpkg-dev  # dpkg-checkbuilddeps
+  cd "$(dirname "$0")/.."
+  dpkg-checkbuilddeps 2>/dev/null && exit 0
+  $sudo apt-get update -qq
+  $sudo apt-get build-dep -y -qq --no-install-recommends ./ >/dev/null
+  exit 0
+fi
 packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,9 +26,6 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j2 --timeout 600
+cmake --preset native >/dev/null
+cmake --build --preset native
+ctest --preset native
 for stage in tools/stages/*.sh; do
   [ -e "$stage" ] || continue
   echo "== $(basename "$stage" .sh)"

@@ -7,15 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh emscripten cmake ninja-build python3 g++ libpng-dev libgif-dev
-# Debian's emscripten runs its optimizer on the system's node, which finds Debian's acorn
-# only here.
-export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTOLVANE_WEB_DIR="$PWD/build-web" >/dev/null
-cmake --build build-web/cmake
-cmake -S . -B build-web-icons -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
-  -DTOLVANE_BENCH=OFF -DTOLVANE_X11=OFF >/dev/null
-cmake --build build-web-icons --target tolvane-icons >/dev/null
+# The presets web (emscripten's toolchain, with the NODE_PATH its optimizer needs to find
+# Debian's acorn) and web-icons (native) in CMakePresets.json.
+cmake --preset web >/dev/null
+cmake --build --preset web
+cmake --preset web-icons >/dev/null
+cmake --build --preset web-icons >/dev/null
 build-web-icons/tolvane-icons --web build-web
 # The service worker names its cache after everything it caches: a new build, a new cache.
 version=$(cd build-web && find . -maxdepth 1 -type f ! -name sw.js ! -name tolvane-core-wasm.js \

@@ -9,11 +9,9 @@ bash tools/install-deps.sh cmake ninja-build clang libclang-rt-14-dev libpng-dev
 
 seconds=${FUZZ_SECONDS:-30}
 start=$SECONDS
-build=build-fuzz
-# Only the fuzz targets are built; the X11 saver is not needed for them.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_X11=OFF >/dev/null
-cmake --build "$build" --target tolvane_fuzzers
+build=build-fuzz  # the fuzz preset's: only the fuzz targets, built with clang
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 built=$((SECONDS - start))
 
 targets=(settings switches sim_options)

@@ -1,48 +1,40 @@
 #!/usr/bin/env bash
 # Static checks of the project's own sources: clang-tidy with the checks in .clang-tidy
-# (over the files of a configured build's compile_commands.json) and cppcheck. Any
-# finding fails the stage.
+# (run-clang-tidy over the files of the tidy preset's compile_commands.json) and cppcheck.
+# Any finding fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh cmake ninja-build clang clang-tidy cppcheck libgtest-dev libgmock-dev \
   libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
 
 start=$SECONDS
-build=build-tidy
-# Configured only, never built: clang-tidy needs the compile commands, not the objects.
-# Every optional part is on, so that its sources are checked too.
-cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOLVANE_FUZZ=ON -DTOLVANE_SOAK=ON -DTOLVANE_BENCH=ON >/dev/null
-
-root=$(pwd)
-mapfile -t files < <(grep -o '"file": "[^"]*"' "$build/compile_commands.json" | cut -d'"' -f4 |
-  sed "s|^$root/||" | grep -v '^/' | grep -v '^build' | sort -u)
-product=() tests=()
-for f in "${files[@]}"; do
-  case $f in
-    tests/* | bench/*) tests+=("$f") ;;
-    *) product+=("$f") ;;
-  esac
-done
-
-if ((${#product[@]} == 0)); then
-  echo "static: no sources in $build/compile_commands.json"
-  exit 1
-fi
+build=build-tidy  # the tidy preset's: configured only, every optional part on
+cmake --preset tidy >/dev/null
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# The sources of this tree, not those CMake generates in the build folder. Tests and
+# benchmarks get the bug checks alone: the path-sensitive analyzer costs a minute per
+# GoogleTest file there, and performance advice is for the product.
+root=$(printf '%s' "$PWD" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+# run-clang-tidy prints each clang-tidy command it runs, then that run's findings, in
+# colour: the logs keep the plain text.
+tidy() {  # tidy LOG_NAME ARGS...
+  run-clang-tidy -p "$build" -quiet -j2 "${@:2}" 2>"$logs/$1.err" |
+    sed 's/\x1b\[[0-9;]*m//g' >"$logs/$1.log"
+}
 status=0
-# Tests and benchmarks get the bug checks alone: the path-sensitive analyzer costs a
-# minute per GoogleTest file there, and performance advice is for the product.
-printf '%s\n' "${product[@]}" | xargs -P2 -n1 clang-tidy -p "$build" --quiet \
-  >"$logs/tidy-product.log" 2>"$logs/tidy-product.err" || status=1
-printf '%s\n' "${tests[@]}" | xargs -P2 -n1 clang-tidy -p "$build" --quiet \
-  --checks='-clang-analyzer-*,-performance-*' >"$logs/tidy-tests.log" 2>"$logs/tidy-tests.err" ||
-  status=1
+tidy tidy-product "^$root/(?!tests/|bench/|build)" || status=1
+tidy tidy-tests -checks='-clang-analyzer-*,-performance-*' "^$root/(tests|bench)/" || status=1
+product=$(grep -c '^clang-tidy' "$logs/tidy-product.log" || true)
+tests=$(grep -c '^clang-tidy' "$logs/tidy-tests.log" || true)
+if [ "$product" -eq 0 ]; then
+  echo "static: no sources in $build/compile_commands.json"
+  exit 1
+fi
 tidy_findings=$(cat "$logs"/tidy-*.log | grep -c ': \(warning\|error\):' || true)
 if [ "$status" -ne 0 ] || [ "$tidy_findings" -ne 0 ]; then
-  cat "$logs"/tidy-*.log
+  cat "$logs"/tidy-*.log | grep -v '^clang-tidy' || true
   grep -v 'warnings generated\|Suppressed\|header-filter\|^$' "$logs"/tidy-*.err || true
   status=1
 fi
@@ -61,7 +53,7 @@ if [ "$cppcheck_status" -ne 0 ]; then
   status=1
 fi
 
-echo "static: clang-tidy ${#product[@]} product + ${#tests[@]} test files, $tidy_findings findings" \
+echo "static: clang-tidy $product product + $tests test files, $tidy_findings findings" \
   "(${tidy_seconds}s); cppcheck $( [ "$cppcheck_status" -eq 0 ] && echo clean || echo FAILED )" \
   "($((SECONDS - start - tidy_seconds))s)"
 exit "$status"

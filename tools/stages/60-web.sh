@@ -21,10 +21,9 @@ step() {  # step NAME COMMAND...: quiet, with its log shown when it fails
 
 step page bash tools/web.sh
 # The simulator alone, from these sources, without the rest of the native build.
-sim=build-web-sim
-step sim-configure cmake -S . -B "$sim" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_X11=OFF
-step sim cmake --build "$sim" --target tolvane-sim
+sim=build-web-sim  # the web-sim preset's
+step sim-configure cmake --preset web-sim
+step sim cmake --build --preset web-sim
 export TOLVANE_WEB_DIR=build-web TOLVANE_SIM=$sim/tolvane-sim
 step npm bash -c 'cd tests/web && npm ci --no-audit --no-fund --loglevel=error'
 built=$((SECONDS - start))
