@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+cmake --preset native >/dev/null
+cmake --build --preset native
 if [ -n "${DISPLAY:-}" ] && [ -x build/tolvane ]; then
   exec build/tolvane --window
 fi
