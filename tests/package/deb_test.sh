@@ -161,17 +161,18 @@ icons() {
 }
 check "the icons are in the hicolor theme at 16..256" icons
 
-# The browser page, as a folder any static host serves: its page, script, WebAssembly,
-# service worker, manifest and icons.
+# The browser page, as a folder any static host serves: its page, every script it loads,
+# WebAssembly, service worker, manifest and icons.
 web_page() {
-  local dir=/usr/share/tolvane/web f
-  for f in index.html page.js tolvane-core.js tolvane-core.wasm tolvane-core-wasm.js sw.js \
+  local dir=/usr/share/tolvane/web f scripts
+  scripts=$(sed -n 's/.*<script src="\([^"]*\)".*/\1/p' "$dir/index.html")
+  echo "$scripts" | grep -qx 'page.js' || { echo "index.html does not load page.js"; return 1; }
+  for f in index.html $scripts tolvane-core.wasm tolvane-core-wasm.js sw.js \
     manifest.webmanifest icon-192.png icon-512.png; do
     [ -s "$dir/$f" ] || { echo "$dir/$f is missing or empty"; return 1; }
   done
   [ "$(od -An -tx1 -N4 "$dir/tolvane-core.wasm" | tr -d ' ')" = 0061736d ] ||
     { echo "$dir/tolvane-core.wasm is not WebAssembly"; return 1; }
-  grep -q 'page.js' "$dir/index.html" || { echo "index.html does not load page.js"; return 1; }
 }
 check "the browser page is in /usr/share/tolvane/web" web_page
 
