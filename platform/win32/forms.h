@@ -1,6 +1,7 @@
 // The Win32 side of the window layer: the application object with its message loop, a
-// window for a form, the GDI canvas and the settings path. Only what the saver window and
-// the settings dialog use; their components are in controls.h.
+// window for a form, the forms' font, and bitmaps and icons made from pictures. Only what
+// the saver window and the settings dialog use; their components are in controls.h, the
+// canvas they draw on in gdi_canvas.h.
 #pragma once
 
 #ifndef NOMINMAX
@@ -8,12 +9,10 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "ui/scaled_canvas.h"
 #include "ui/ui.h"
 
 // What start-up shows when construction fails: Message is shown with a full stop added.
@@ -107,42 +106,6 @@ class TApplication {
 
 extern TApplication *Application;
 
-// The canvas of a window, drawing straight on its (class-owned) device context, in real
-// pixels. Markers, which the window paints, are laid out in the battle's logical pixels
-// and painted Scale times as large, within the field (ShapeRects).
-class TGdiCanvas : public TCanvas {
- public:
-  explicit TGdiCanvas(HWND Window, int32_t Scale = 1);
-  ~TGdiCanvas() override;
-  // The scale the markers are painted at: the window's new one after a move.
-  void SetScale(int32_t NewScale) { Scale = std::clamp(NewScale, 1, MaxPixelScale); }
-  void CopyRect(const TRect &Dest, const TImage &Source, const TRect &SourceRect) override;
-  void FillRect(const TRect &Rect) override;
-  void FillPenRects(const TRect *Rects, int32_t Count) override;
-  void SetPenColor(TColor Color) override;
-  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-           int32_t Y4) override;
-  void ShapeMoved(const TShape &Shape) override;
-  void ShapeShown(const TShape &Shape) override;
-  // A window repaint: black, then the visible shapes.
-  void Paint(HDC Dc, const TShape *const *Shapes, int Count);
-
- private:
-  HWND Window;
-  HDC Dc;
-  int32_t Scale;
-  COLORREF Pen = RGB(0, 0, 0);
-  struct TBitmap {
-    const TPicture *Picture;
-    HDC Dc;
-    HBITMAP Bitmap, Old;
-  };
-  TBitmap Bitmaps[4] = {};
-  HDC SourceDc(const TPicture &Picture);
-  TShapeRects Rects(const TShape &Shape) const;
-  void Invalidate(const TShape &Shape);
-};
-
 // The screen's pixels per inch, as the system gives it to this process.
 int ScreenDpi();
 
@@ -166,7 +129,3 @@ template <class F>
 F ProcAddress(HMODULE Module, const char *Name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)));
 }
-
-// The settings path: the system directory's file, or the per-user one under %APPDATA%
-// when that exists. SaveSettingsAnywhere saves to IniPath, else to the per-user file.
-bool SaveSettingsAnywhere();

@@ -4,9 +4,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "display/pictures.h"
+#include "platform/win32/settings_win32.h"
 #include "settings/settings.h"
 
 TOptDialog *OptDialog = nullptr;
@@ -39,9 +41,10 @@ TOptDialog::TOptDialog() {
   Label3.SetCaption(L"落ちてくる敵ミサイルを迎撃します");
   lblMisailNum.SetCaption(L"敵の飛来数");
 
-  trcMisailNum.Setup(10, 256, 50, 1, 10);
-  trcMisailNum.SetPosition(100);
-  chkBaseVisible.SetChecked(true);
+  // Page Up and Down move 50, the arrows 1; a tick every 10.
+  trcMisailNum.Setup(MinMisailNum, MaxMisailNum, 50, 1, 10);
+  trcMisailNum.SetPosition(DefaultMisailNum);
+  chkBaseVisible.SetChecked(DefaultBaseVisible != 0);
 
   // The icon shows at its own 32 x 32.
   Icon = MakeIcon(Icon32Picture);
@@ -75,7 +78,7 @@ void TOptDialog::DoShow() { FormShow(this); }
 void TOptDialog::FormShow(TObject *) {
   LoadSettings();
   chkBaseVisible.SetChecked(BaseVisible != 0);
-  trcMisailNum.SetPosition(MisailNum);  // clamps to 10 .. 256
+  trcMisailNum.SetPosition(MisailNum);  // clamps to MinMisailNum .. MaxMisailNum
   lblMisailNum.SetCaption(LimitText + std::to_wstring(MisailNum));
 }
 

@@ -1,7 +1,7 @@
 // Start-up: the screen-saver switch picks the mode, a preview runs only once at a time,
 // and the mode's window runs until it closes.
-#include "platform/win32/main_form.h"
 #include "platform/win32/opt_dialog.h"
+#include "platform/win32/saver_windows.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

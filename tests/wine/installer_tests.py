@@ -1,13 +1,11 @@
-#!/usr/bin/env python3
 """Installs, runs and uninstalls the Windows packages under Wine, as a user or an
 administrator's script would: both install modes silently and through the pages, making
 Tolvane the current screen saver and getting the previous one and the screen saving
 switch back, upgrades, and the zip.
 
-installer_tests.sh prepares the prefix and the display and sets TOLVANE_SETUP,
-TOLVANE_ZIP, TOLVANE_VERSION, TOLVANE_LICENSE, TOLVANE_PROBE, WINEPREFIX, DISPLAY and
-TOLVANE_SHOTS. Prints "PASS name" or "FAIL name: why" per test and "N passed, M failed"
-last. Arguments, if any, select tests whose name contains one.
+installer_tests.sh prepares the prefix and the display, sets TOLVANE_SETUP, TOLVANE_ZIP,
+TOLVANE_VERSION, TOLVANE_LICENSE, TOLVANE_PROBE, WINEPREFIX, DISPLAY and TOLVANE_SHOTS,
+and runs this under pytest (conftest.py reports).
 """
 
 import os
@@ -15,13 +13,14 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import zipfile
 
-from wine_driver import (PREFIX, WINDOW_TIMEOUT, WINE_ENV, Shot, check, expect_exit,
-                         launch_fullscreen, pointer, retry, run_tests, table, test,
-                         user_folder, wait_for, wine, x86_64_error, x_windows, xdo)
+import pytest
+
+from wine_driver import (PREFIX, WINDOW_TIMEOUT, WINE_ENV, Shot, cases, check, expect_exit,
+                         launch_fullscreen, pointer, retry, user_folder, wait_for, wine,
+                         x86_64_error, x_windows, xdo)
 
 SETUP = os.environ["TOLVANE_SETUP"]
 ZIP = os.environ["TOLVANE_ZIP"]
@@ -256,16 +255,16 @@ def run_installed(windows_path):
 
 # ---- tests ------------------------------------------------------------------------
 
-@test("packages: the setup is a 64-bit Windows program")
-def setup_machine():
+def test_setup_machine():
+    """packages: the setup is a 64-bit Windows program"""
     # A 32-bit setup would not even start under this Wine, and on 64-bit Windows it
     # would land in the 32-bit System32 view.
     error = x86_64_error(SETUP)
     check(error is None, error)
 
 
-@test("packages: the zip holds the saver, README.txt and LICENSE.txt with CR LF line ends")
-def zip_contents():
+def test_zip_contents():
+    """packages: the zip holds the saver, README.txt and LICENSE.txt with CR LF line ends"""
     with zipfile.ZipFile(ZIP) as z:
         names = sorted(z.namelist())
         check(names == ["LICENSE.txt", "README.txt", "Tolvane.scr"], f"zip holds {names}")
@@ -282,9 +281,10 @@ def zip_contents():
           f"README.txt does not name version {VERSION}: {readme[:80]!r}")
 
 
-@table("silent install, run, uninstall", [("for everyone", "AllUsers"),
-                                          ("just for me", "CurrentUser")])
-def silent_install(switch):
+@pytest.mark.parametrize("switch", cases([("for everyone", "AllUsers"),
+                                           ("just for me", "CurrentUser")]))
+def test_silent_install(switch):
+    """silent install, run, uninstall"""
     mode = MODES[switch]
     set_screen_saver(OTHER)
     install(f"/{switch}")
@@ -320,9 +320,11 @@ CURRENT_ROWS = [
 ]
 
 
-@table("/MakeCurrent, then uninstall", CURRENT_ROWS)
-def make_current(switch, saver_before, active_before, installs, picked, saver_after,
-                 active_after):
+@pytest.mark.parametrize("switch, saver_before, active_before, installs, picked, saver_after, "
+                         "active_after", cases(CURRENT_ROWS))
+def test_make_current(switch, saver_before, active_before, installs, picked, saver_after,
+                      active_after):
+    """/MakeCurrent, then uninstall"""
     mode = MODES[switch]
     set_screen_saver(saver_before)
     set_desktop_value("ScreenSaveActive", active_before)
@@ -341,12 +343,13 @@ def make_current(switch, saver_before, active_before, installs, picked, saver_af
     check_desktop(saver_after, active_after, "after uninstalling")
 
 
-@table("install twice", [
+@pytest.mark.parametrize("first, second, switch", cases([
     ("for everyone", ["/AllUsers"], ["/AllUsers"], "AllUsers"),
     ("just for me", ["/CurrentUser"], ["/CurrentUser"], "CurrentUser"),
     ("just for me, then without a mode switch", ["/CurrentUser"], [], "CurrentUser"),
-])
-def install_twice(first, second, switch):
+]))
+def test_install_twice(first, second, switch):
+    """install twice"""
     mode = MODES[switch]
     install(*first)
     write_settings()
@@ -359,8 +362,8 @@ def install_twice(first, second, switch):
     check_settings_kept()
 
 
-@test("install over a copy in use fails and leaves the installed one")
-def install_over_locked():
+def test_install_over_locked():
+    """install over a copy in use fails and leaves the installed one"""
     mode = MODES["AllUsers"]
     install("/AllUsers")
     # A preview running from the old file, as the screen saver settings show it.
@@ -375,8 +378,8 @@ def install_over_locked():
     check_installed(mode)
 
 
-@test("uninstaller started by hand removes its own copy, whichever other is installed")
-def uninstall_by_hand():
+def test_uninstall_by_hand():
+    """uninstaller started by hand removes its own copy, whichever other is installed"""
     everyone, me = MODES["AllUsers"], MODES["CurrentUser"]
     install("/AllUsers")
     install("/CurrentUser")
@@ -471,9 +474,12 @@ JAPANESE = {"caption": "Tolvane セットアップ",
             "finish": "完了(&F)"}
 
 
-@table("pages", [("English, just for me", "en", "C", ENGLISH, "CurrentUser"),
-                 ("Japanese, for everyone", "ja", "ja_JP.UTF-8", JAPANESE, "AllUsers")])
-def pages(shot, locale, texts, switch):
+@pytest.mark.parametrize("shot, locale, texts, switch", cases([
+    ("English, just for me", "en", "C", ENGLISH, "CurrentUser"),
+    ("Japanese, for everyone", "ja", "ja_JP.UTF-8", JAPANESE, "AllUsers"),
+]))
+def test_pages(shot, locale, texts, switch):
+    """pages"""
     mode = MODES[switch]
     set_screen_saver(OTHER)
     p = wine([SETUP], env=dict(WINE_ENV, LC_ALL=locale))
@@ -522,9 +528,10 @@ def pages(shot, locale, texts, switch):
     check_desktop(OTHER, "0", "after uninstalling")
 
 
-# ---- runner -----------------------------------------------------------------------
+# ---- set-up ---------------------------------------------------------------------
 
 def setup():
+    """The install modes' places, the per-user settings file and the zip's saver."""
     global USER_INI, SAVER
     local = user_folder("Local")
     per_user = os.path.join(local, "Programs", "Tolvane")
@@ -571,5 +578,14 @@ def reset():
     check(screen_saver() is None, "SCRNSAVE.EXE survived the reset")
 
 
-if __name__ == "__main__":
-    sys.exit(run_tests(setup, reset))
+
+@pytest.fixture(scope="module")
+def installer_suite():
+    setup()
+    yield
+    reset()
+
+
+@pytest.fixture
+def clean_slate(installer_suite):
+    reset()

@@ -7,7 +7,7 @@
 # The last line is "N passed, M failed".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-setup=${1:?usage: installer_tests.sh SETUP_EXE [test name ...]}
+setup=${1:?usage: installer_tests.sh SETUP_EXE [pytest argument ...]}
 shift
 root=$(cd "$here/../.." && pwd)
 work=${TOLVANE_WIN_BUILD:-build-win}
@@ -35,4 +35,4 @@ rm -rf "$work/installer-shots"
 session_run "$work/installer-tests.log" env TOLVANE_SETUP="$setup" TOLVANE_ZIP="$zip" \
   TOLVANE_VERSION="$version" TOLVANE_LICENSE="$root/LICENSE" TOLVANE_PROBE="$probe" \
   TOLVANE_SHOTS="$work/installer-shots" TOLVANE_LOG="$work/installer-tests.log" \
-  timeout -k 10 900 python3 "$here/installer_tests.py" "$@"
+  timeout -k 10 900 "${pytest[@]}" "$here/installer_tests.py" "$@"

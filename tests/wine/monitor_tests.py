@@ -1,26 +1,24 @@
-#!/usr/bin/env python3
 """The full-screen Tolvane.scr under Wine on several monitors: one window exactly over
 each monitor, each a single-monitor saver of its own (its own ground line and launchers),
 one key ends them all, and the settings file is written once.
 
 monitors.sh prepares an Xvfb whose screen holds every layout, and a prefix that sees the
-monitors the tests lay out on it with xrandr. Prints "PASS name" or "FAIL name: why" per
-test and "N passed, M failed" last.
+monitors the tests lay out on it with xrandr, and runs this under pytest (conftest.py
+reports).
 """
 
 import os
 import subprocess
-import sys
 import threading
 import time
 
+import pytest
+
 import wine_driver
 import wine_tests as W  # its helpers; its tests are the one-monitor suite's, not run here
-from wine_driver import (START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, check, expect_exit,
-                         pointer, retry, run_tests, still_runs, table, test, wait_for,
-                         x_windows, xdo)
-
-wine_driver.TESTS.clear()
+from wine_tests import clean_slate, saver_suite  # noqa: F401 (its set-up, as fixtures)
+from wine_driver import (START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, cases, check,
+                         expect_exit, pointer, retry, still_runs, wait_for, x_windows, xdo)
 
 WM_DISPLAYCHANGE = 0x007E
 
@@ -132,11 +130,12 @@ def check_monitors(monitors, shot, windows, what):
         check(sprites >= 20, f"{what}: monitor {i}: {sprites} sprite pixels: no battle there")
 
 
-@table("several monitors", [
+@pytest.mark.parametrize("name, monitors", cases([
     ("one at negative x, lower and shorter", "negative", LEFT_AND_LOWER),
     ("three of different heights", "heights", DIFFERENT_HEIGHTS),
-])
-def fullscreen_monitors(name, monitors):
+]))
+def test_fullscreen_monitors(name, monitors):
+    """several monitors"""
     set_layout(monitors)
     W.write(W.SYSTEM_INI, b"120\r\n1\r\n")
     renames = Renames()
@@ -154,8 +153,8 @@ def fullscreen_monitors(name, monitors):
     W.expect_file(W.SYSTEM_INI, b"120\r\n1\r\n", "saver on closing")
 
 
-@test("several monitors: a mouse move over another monitor ends the saver")
-def fullscreen_monitors_move():
+def test_fullscreen_monitors_move():
+    """several monitors: a mouse move over another monitor ends the saver"""
     set_layout(LEFT_AND_LOWER)
     p = start_saver(LEFT_AND_LOWER)
     # X (100, 500) is on the monitor left of the primary one.
@@ -163,8 +162,8 @@ def fullscreen_monitors_move():
     expect_exit(p, 0, "saver after a move over the other monitor")
 
 
-@test("several monitors: a change of the layout starts the battles anew, all still there")
-def fullscreen_monitors_display_change():
+def test_fullscreen_monitors_display_change():
+    """several monitors: a change of the layout starts the battles anew, all still there"""
     set_layout(DIFFERENT_HEIGHTS)
     p = start_saver(DIFFERENT_HEIGHTS)
     time.sleep(1.0)
@@ -179,11 +178,3 @@ def fullscreen_monitors_display_change():
     retry(verify)
     xdo("key", "a")
     expect_exit(p, 0, "saver")
-
-
-def setup():
-    W.setup()
-
-
-if __name__ == "__main__":
-    sys.exit(run_tests(setup, W.reset_files))

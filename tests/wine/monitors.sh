@@ -2,10 +2,10 @@
 # Runs the several-monitor Wine tests of the Tolvane.scr in BUILD_DIR (monitor_tests.py)
 # on an own Xvfb whose screen the tests lay out as monitors with xrandr, in a fresh prefix
 # of its own that reads those monitors through Xinerama. Builds the probe if missing.
-# The last line is "N passed, M failed".
+# Further arguments go to pytest. The last line is "N passed, M failed".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?usage: monitors.sh BUILD_DIR [test name ...]}" && pwd)
+build=$(cd "${1:?usage: monitors.sh BUILD_DIR [pytest argument ...]}" && pwd)
 shift
 # shellcheck source=tests/wine/session.sh
 source "$here/session.sh"
@@ -28,4 +28,4 @@ rm -rf "$build/wine-shots-monitors"
 session_run "$build/wine-monitor-tests.log" env TOLVANE_SCR="$build/Tolvane.scr" \
   TOLVANE_PROBE="$probe" TOLVANE_DOUBLES="$build/doubles" \
   TOLVANE_SHOTS="$build/wine-shots-monitors" TOLVANE_LOG="$build/wine-monitor-tests.log" \
-  timeout -k 10 600 python3 "$here/monitor_tests.py" "$@"
+  timeout -k 10 600 "${pytest[@]}" "$here/monitor_tests.py" "$@"

@@ -8,6 +8,9 @@
 #                          and makes a fresh prefix there
 #   cross OUT SRC FLAGS... cross-builds a test helper unless it is up to date
 #   session_run LOG CMD... runs the runner, its lines also in LOG; exits with its status
+#   "${pytest[@]}" FILE [ARGS...]
+#                          the runner: Debian's pytest on a suite, ARGS passed on
+#                          (e.g. -k dialog); conftest.py prints the lines
 
 export WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY
@@ -16,6 +19,8 @@ session_xvfb_pid=""
 session_runner_pid=""
 session_log=""
 session_display_file=""
+# Debian's own Python, which has python3-pytest, whatever python3 comes first on PATH.
+pytest=(/usr/bin/python3 -m pytest)
 
 setup_failed() {
   echo "FAIL setup: $1"

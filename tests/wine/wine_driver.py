@@ -1,9 +1,9 @@
-"""What the Wine test runners share: starting Wine programs and cleaning up after them,
-waiting, the X side (windows, keys, pointer, screenshots) and the runner itself, which
-prints "PASS name" or "FAIL name: why" per test and "N passed, M failed" last.
+"""What the Wine test suites share: starting Wine programs and cleaning up after them,
+waiting, checks, the X side (windows, keys, pointer, screenshots) and tables of cases.
 
 session.sh prepares the prefix and the display and the calling script sets WINEPREFIX,
-DISPLAY, TOLVANE_SHOTS (where screenshots go) and TOLVANE_LOG (a copy of the lines).
+DISPLAY, TOLVANE_SHOTS (where screenshots go) and TOLVANE_LOG (a copy of the report's
+lines, which conftest.py writes).
 """
 
 import glob
@@ -11,8 +11,9 @@ import os
 import signal
 import struct
 import subprocess
-import sys
 import time
+
+import pytest
 
 PREFIX = os.environ["WINEPREFIX"]
 SHOTS = os.environ.get("TOLVANE_SHOTS", "")
@@ -32,6 +33,12 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def cases(rows):
+    """A table of cases for pytest.mark.parametrize: rows are (name, args...), and each
+    name is its case's id."""
+    return [pytest.param(*args, id=name) for name, *args in rows]
 
 
 def user_folder(name):
@@ -216,76 +223,3 @@ class Shot:
 
     def count(self, rgb, top=0, bottom=None):
         return len(self.find(rgb, top, bottom))
-
-
-# ---- runner -----------------------------------------------------------------------
-
-TESTS = []
-
-
-def test(name):
-    def register(fn):
-        TESTS.append((name, fn))
-        return fn
-    return register
-
-
-def table(prefix, rows):
-    """One test per row: rows are (name, args...) and the function takes the args."""
-    def register(fn):
-        for name, *args in rows:
-            TESTS.append((f"{prefix}: {name}", lambda fn=fn, args=args: fn(*args)))
-        return fn
-    return register
-
-
-def say(line):
-    print(line, flush=True)
-    if LOG:
-        with open(LOG, "a", encoding="utf-8") as f:
-            f.write(line + "\n")
-
-
-def stop(signum, frame):
-    raise SystemExit(f"stopped by signal {signum}")
-
-
-def run_tests(setup, reset):
-    """Runs the registered tests that the command line selects (any test whose name
-    holds one of the arguments; all without arguments): setup() once, reset() before
-    each test and after the last. Returns the exit status."""
-    signal.signal(signal.SIGTERM, stop)
-    selected = [(n, f) for n, f in TESTS if not sys.argv[1:] or any(a in n for a in sys.argv[1:])]
-    passed = failed = 0
-    try:
-        setup()
-    except Failure as e:
-        say(f"FAIL setup: {e}")
-        say("0 passed, 1 failed")
-        return 1
-    for name, fn in selected:
-        began = time.monotonic()
-        try:
-            reset()
-            pointer(*START)
-            fn()
-            say(f"PASS {name} ({time.monotonic() - began:.1f} s)")
-            passed += 1
-        except Exception as e:  # a broken helper fails the test, not the run
-            why = str(e) if isinstance(e, Failure) else f"{type(e).__name__}: {e}"
-            say(f"FAIL {name}: {why}")
-            if SHOTS:
-                try:
-                    Shot("fail-" + "".join(c if c.isalnum() else "-" for c in name)[:60])
-                except Exception:
-                    pass
-            failed += 1
-        finally:
-            kill_started()
-    try:
-        reset()
-    except Exception as e:
-        say(f"FAIL clean-up: {e}")
-        failed += 1
-    say(f"{passed} passed, {failed} failed")
-    return 1 if failed or not selected else 0

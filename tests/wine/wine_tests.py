@@ -1,11 +1,9 @@
-#!/usr/bin/env python3
 """Drives the real Tolvane.scr under Wine on an Xvfb display, as a user and the display
 settings would: switches, keys, mouse, a preview parent window, the settings files.
 
-run.sh prepares the prefix and the display and sets TOLVANE_SCR, TOLVANE_PROBE,
-TOLVANE_DOUBLES, WINEPREFIX, DISPLAY and TOLVANE_SHOTS. Prints "PASS name" or
-"FAIL name: why" per test and "N passed, M failed" last. Arguments, if any, select tests
-whose name contains one.
+run.sh prepares the prefix and the display, sets TOLVANE_SCR, TOLVANE_PROBE,
+TOLVANE_DOUBLES, WINEPREFIX, DISPLAY and TOLVANE_SHOTS, and runs this under pytest
+(conftest.py reports).
 """
 
 import glob
@@ -15,14 +13,15 @@ import queue
 import re
 import shutil
 import subprocess
-import sys
 import threading
 import time
 
-from wine_driver import (PREFIX, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, check,
-                         exit_code, expect_exit, launch_fullscreen, pointer, say,
-                         retry, run_tests, still_runs, table, test, user_folder, wait_for,
-                         wait_window, wine, x86_64_error, x_windows, xdo)
+import pytest
+
+from wine_driver import (PREFIX, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, cases,
+                         check, exit_code, expect_exit, launch_fullscreen, pointer, retry,
+                         still_runs, user_folder, wait_for, wait_window, wine,
+                         x86_64_error, x_windows, xdo)
 
 SCR = os.environ["TOLVANE_SCR"]
 PROBE = os.environ["TOLVANE_PROBE"]
@@ -409,8 +408,8 @@ def check_scaled_battle(scale, marker, name, seconds=6.0):
 
 # ---- tests ------------------------------------------------------------------------
 
-@test("build: Tolvane.scr and the probe are x86-64 Windows programs")
-def pe_machine():
+def test_pe_machine():
+    """build: Tolvane.scr and the probe are x86-64 Windows programs"""
     # A 32-bit program under wine64 exits 0 without running: it would pass as /a does.
     for path in (SCR, PROBE):
         error = x86_64_error(path)
@@ -443,8 +442,14 @@ SWITCH_ROWS = [
 ]
 
 
-@table("switch", SWITCH_ROWS)
+@pytest.mark.parametrize("args, mode", cases(SWITCH_ROWS))
+def test_switch(args, mode):
+    """switch"""
+    switch_case(args, mode)
+
+
 def switch_case(args, mode):
+    """Starts the saver with args and checks that it runs in mode, or exits with it."""
     if mode == "dialog":
         p = saver(*args)
         wait_window(p, DIALOG_CAPTION, "dialog")
@@ -491,8 +496,9 @@ TRAILING_ROWS = [
 ]
 
 
-@table("switch with random trailing arguments", TRAILING_ROWS)
-def switch_with_junk(args, mode):
+@pytest.mark.parametrize("args, mode", cases(TRAILING_ROWS))
+def test_switch_with_junk(args, mode):
+    """switch with random trailing arguments"""
     # Whatever follows the switch, the start-up table decides and nothing crashes (a crash
     # under Wine exits 5).
     if mode == "error box":
@@ -508,8 +514,8 @@ def switch_with_junk(args, mode):
         expect_file(SYSTEM_INI, None, "a start that shows no window")
 
 
-@test("preview: a child of its parent at the parent's outer size, ignores input, ends with it")
-def preview_child():
+def test_preview_child():
+    """preview: a child of its parent at the parent's outer size, ignores input, ends with it"""
     parent = Parent(200, 150)
     check((parent.info["w"], parent.info["h"]) == (200, 150), f"probe parent {parent.info}")
     check(parent.info["cw"] < 200 and parent.info["ch"] < 150,
@@ -541,8 +547,8 @@ def preview_child():
     check(shot.count(BLACK) == shot.w * shot.h, "something is left on the screen")
 
 
-@test("preview: a second /p is refused while one runs, also for another parent")
-def preview_once():
+def test_preview_once():
+    """preview: a second /p is refused while one runs, also for another parent"""
     first, second = Parent(200, 150), Parent(320, 240)
     p = saver("/p", str(first.hwnd))
     first.wait_child("the first preview")
@@ -562,8 +568,8 @@ def preview_once():
     expect_exit(p, 0, "the next preview after its parent closed")
 
 
-@test("preview: shows a hidden parent")
-def preview_hidden_parent():
+def test_preview_hidden_parent():
+    """preview: shows a hidden parent"""
     parent = Parent(200, 150, hidden=True)
     check(parent.now()["visible"] == 0, "the probe's parent should start hidden")
     p = saver("/p", str(parent.hwnd))
@@ -573,8 +579,8 @@ def preview_hidden_parent():
     expect_exit(p, 0, "preview after its parent closed")
 
 
-@test("preview: drops a queued SC_CLOSE, ends on WM_CLOSE from outside")
-def preview_close_requests():
+def test_preview_close_requests():
+    """preview: drops a queued SC_CLOSE, ends on WM_CLOSE from outside"""
     parent = Parent(200, 150)
     p = saver("/p", str(parent.hwnd))
     child = parent.wait_child("the preview window")
@@ -586,8 +592,8 @@ def preview_close_requests():
     parent.close()
 
 
-@test("preview: a running preview blocks neither the full screen saver nor the dialog")
-def preview_with_others():
+def test_preview_with_others():
+    """preview: a running preview blocks neither the full screen saver nor the dialog"""
     parent = Parent(200, 150)
     preview = saver("/p", str(parent.hwnd))
     parent.wait_child("the preview window")
@@ -603,9 +609,10 @@ def preview_with_others():
     expect_exit(preview, 0, "preview after its parent closed")
 
 
-@table("preview: no window under handle", [("abc", "abc", "1406"),
-                                           ("not a window", "123456789", "1400")])
-def preview_error(arg, error):
+@pytest.mark.parametrize("arg, error", cases([("abc", "abc", "1406"),
+                                              ("not a window", "123456789", "1400")]))
+def test_preview_error(arg, error):
+    """preview: no window under handle"""
     p = saver("/p", arg)
     box_window = wait_window(p, "Tolvane", "error box")
     records = wait_for(lambda: probe_window("box", "Tolvane"), WINDOW_TIMEOUT, "the error box")
@@ -646,8 +653,14 @@ FULLSCREEN_INPUT = [
 ]
 
 
-@table("full screen", FULLSCREEN_INPUT)
+@pytest.mark.parametrize("action, closes", cases(FULLSCREEN_INPUT))
+def test_fullscreen_input(action, closes):
+    """full screen"""
+    fullscreen_input(action, closes)
+
+
 def fullscreen_input(action, closes):
+    """The xdotool action on the full-screen saver closes it, or leaves it running."""
     p, _ = start_fullscreen()
     xdo(*action)
     if closes:
@@ -659,8 +672,10 @@ def fullscreen_input(action, closes):
     expect_file(SYSTEM_INI, b"100\r\n1\r\n", "saver on closing")
 
 
-@table("full screen with password flag", [("1, no password library", 1), ("0", 0), ("2", 2)])
-def fullscreen_password(value):
+@pytest.mark.parametrize("value",
+                         cases([("1, no password library", 1), ("0", 0), ("2", 2)]))
+def test_fullscreen_password(value):
+    """full screen with password flag"""
     set_password_flag(value)
     try:
         p, _ = start_fullscreen()
@@ -680,8 +695,9 @@ SAVED_ROWS = [
 ]
 
 
-@table("full screen saves on closing", SAVED_ROWS)
-def fullscreen_saves(initial, expected, markers):
+@pytest.mark.parametrize("initial, expected, markers", cases(SAVED_ROWS))
+def test_fullscreen_saves(initial, expected, markers):
+    """full screen saves on closing"""
     if initial is not None:
         write(SYSTEM_INI, initial)
     p, _ = start_fullscreen()
@@ -694,8 +710,8 @@ def fullscreen_saves(initial, expected, markers):
     expect_file(SYSTEM_INI, expected, "saver on closing")
 
 
-@test("full screen: drops queued SC_CLOSE and SC_SCREENSAVE, not 0xF061")
-def fullscreen_syscommands():
+def test_fullscreen_syscommands():
+    """full screen: drops queued SC_CLOSE and SC_SCREENSAVE, not 0xF061"""
     p, _ = start_fullscreen()
     post("saver", WM_SYSCOMMAND, SC_CLOSE)
     post("saver", WM_SYSCOMMAND, SC_SCREENSAVE)
@@ -705,8 +721,8 @@ def fullscreen_syscommands():
     expect_file(SYSTEM_INI, b"100\r\n1\r\n", "saver on closing")
 
 
-@test("full screen: writes back what it loaded, not what the file holds at the end")
-def fullscreen_saves_loaded():
+def test_fullscreen_saves_loaded():
+    """full screen: writes back what it loaded, not what the file holds at the end"""
     write(SYSTEM_INI, b"150\r\n0\r\n")
     p, _ = start_fullscreen()
     write(SYSTEM_INI, b"77\r\n1\r\n")
@@ -715,8 +731,8 @@ def fullscreen_saves_loaded():
     expect_file(SYSTEM_INI, b"150\r\n0\r\n", "saver on closing")
 
 
-@test("full screen: an empty settings file gives limit 0, no enemy at all, written as 0")
-def fullscreen_empty_file():
+def test_fullscreen_empty_file():
+    """full screen: an empty settings file gives limit 0, no enemy at all, written as 0"""
     write(SYSTEM_INI, b"")
     p, _ = start_fullscreen()
     time.sleep(2.0)
@@ -728,8 +744,8 @@ def fullscreen_empty_file():
     expect_file(SYSTEM_INI, b"0\r\n1\r\n", "saver on closing")
 
 
-@test("full screen: the battle after 3 s")
-def fullscreen_battle():
+def test_fullscreen_battle():
+    """full screen: the battle after 3 s"""
     p, w = start_fullscreen()
     time.sleep(2.5)
     shot = Shot("battle")
@@ -759,8 +775,8 @@ def enemy_top(shot):
     return min(ys)
 
 
-@test("full screen: enemy limit 5 keeps one enemy at a time, falling at 100 ticks a second")
-def fullscreen_one_enemy():
+def test_fullscreen_one_enemy(record_property):
+    """full screen: enemy limit 5 keeps one enemy at a time, falling at 100 ticks a second"""
     write(SYSTEM_INI, b"5\r\n1\r\n")
     p, _ = start_fullscreen()
     seen = []
@@ -781,8 +797,8 @@ def fullscreen_one_enemy():
     check(sum(1 for _, y in seen if y is not None) >= 3, f"hardly any enemy in {len(seen)} shots")
     check(fell > 0, "no enemy was seen falling")
     rate = fell / elapsed
-    say(f"INFO measured tick rate: about {rate:.0f} ticks per second "
-          f"({fell:.0f} px of fall in {elapsed:.2f} s over {len(seen)} shots)")
+    record_property("info", f"measured tick rate: about {rate:.0f} ticks per second "
+                            f"({fell:.0f} px of fall in {elapsed:.2f} s over {len(seen)} shots)")
     # 100 a second, whatever the system timer's granularity; the shots' times are good to
     # a few per cent.
     check(94 <= rate <= 106, f"{rate:.1f} ticks a second, expected 100")
@@ -855,8 +871,9 @@ DIALOG_ROWS = [
 ]
 
 
-@table("dialog", DIALOG_ROWS)
-def dialog_case(initial, steps, expected):
+@pytest.mark.parametrize("initial, steps, expected", cases(DIALOG_ROWS))
+def test_dialog_case(initial, steps, expected):
+    """dialog"""
     if initial is not None:
         write(SYSTEM_INI, initial)
     p = saver()
@@ -873,8 +890,8 @@ def dialog_case(initial, steps, expected):
     expect_file(USER_INI, None, "dialog")
 
 
-@test("dialog: look")
-def dialog_look():
+def test_dialog_look():
+    """dialog: look"""
     p = saver("/c")
     wait_window(p, DIALOG_CAPTION, "dialog")
     d = read_dialog()
@@ -894,8 +911,8 @@ def dialog_look():
     expect_exit(p, 0, "dialog")
 
 
-@test("dialog: each activation puts the focus on the check box")
-def dialog_reactivated():
+def test_dialog_reactivated():
+    """dialog: each activation puts the focus on the check box"""
     p = saver("/c")
     window = wait_window(p, DIALOG_CAPTION, "dialog")
     retry(lambda: focus_on("check_box")(read_dialog()))
@@ -928,8 +945,9 @@ DIALOG_LAYOUT = {
 }
 
 
-@table("dialog: layout at the screen's density", [(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)])
-def dialog_layout(dpi):
+@pytest.mark.parametrize("dpi", cases([(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)]))
+def test_dialog_layout(dpi):
+    """dialog: layout at the screen's density"""
     set_dpi(dpi)
     try:
         height = text_height(dpi)
@@ -974,8 +992,9 @@ SCALE_ROWS = [(f"{dpi} dpi, {scale}x", dpi, scale)
               for dpi, scale in ((96, 1), (120, 1), (144, 1), (168, 2), (192, 2), (288, 3))]
 
 
-@table("full screen: markers follow the screen's density", SCALE_ROWS)
-def fullscreen_markers_dpi(dpi, scale):
+@pytest.mark.parametrize("dpi, scale", cases(SCALE_ROWS))
+def test_fullscreen_markers_dpi(dpi, scale):
+    """full screen: markers follow the screen's density"""
     set_dpi(dpi)
     try:
         size = mul_div(8, text_height(dpi // scale), 15)
@@ -991,9 +1010,10 @@ def fullscreen_markers_dpi(dpi, scale):
         set_dpi(None)
 
 
-@table("full screen: the battle in blocks of the pixel scale",
-       [row for row in SCALE_ROWS if row[1] in (96, 192, 288)])
-def fullscreen_scaled(dpi, scale):
+@pytest.mark.parametrize("dpi, scale",
+                         cases([row for row in SCALE_ROWS if row[1] in (96, 192, 288)]))
+def test_fullscreen_scaled(dpi, scale):
+    """full screen: the battle in blocks of the pixel scale"""
     set_dpi(dpi)
     try:
         size = mul_div(8, text_height(dpi // scale), 15)
@@ -1006,9 +1026,12 @@ def fullscreen_scaled(dpi, scale):
         set_dpi(None)
 
 
-@table("full screen at 192 dpi", [("one pixel right", ["mousemove", START[0] + 1, START[1]], True),
-                                  ("a move to the start position", ["mousemove", *START], False)])
-def fullscreen_input_scaled(action, closes):
+@pytest.mark.parametrize("action, closes", cases([
+    ("one pixel right", ["mousemove", START[0] + 1, START[1]], True),
+    ("a move to the start position", ["mousemove", *START], False),
+]))
+def test_fullscreen_input_scaled(action, closes):
+    """full screen at 192 dpi"""
     # The start position is a screen position in real pixels, not the field's.
     set_dpi(192)
     try:
@@ -1017,9 +1040,10 @@ def fullscreen_input_scaled(action, closes):
         set_dpi(None)
 
 
-@table("preview: the battle in blocks of its window's pixel scale",
-       [row for row in SCALE_ROWS if row[1] in (96, 192)])
-def preview_scaled(dpi, scale):
+@pytest.mark.parametrize("dpi, scale",
+                         cases([row for row in SCALE_ROWS if row[1] in (96, 192)]))
+def test_preview_scaled(dpi, scale):
+    """preview: the battle in blocks of its window's pixel scale"""
     # Wine shows nothing that a child window of another process's window draws, unless
     # that window is the desktop: under it the preview covers the screen, to be seen.
     set_dpi(dpi)
@@ -1041,8 +1065,8 @@ def preview_scaled(dpi, scale):
         set_dpi(None)
 
 
-@test("full screen: a top-most pop-up; the application window holds the title")
-def fullscreen_windows():
+def test_fullscreen_windows():
+    """full screen: a top-most pop-up; the application window holds the title"""
     p, _ = start_fullscreen()
     saver_window = probe_window("window", "TolvaneForm")
     app = probe_window("window", "TolvaneApplication")
@@ -1056,9 +1080,10 @@ def fullscreen_windows():
     expect_exit(p, 0, "saver")
 
 
-@table("preview that cannot start leaves the settings file alone",
-       [("/p abc", "error box"), ("a second preview", "second")])
-def preview_failed_start(case):
+@pytest.mark.parametrize("case",
+                         cases([("/p abc", "error box"), ("a second preview", "second")]))
+def test_preview_failed_start(case):
+    """preview that cannot start leaves the settings file alone"""
     before = b"150\r\n0\r\n"
     write(SYSTEM_INI, before)
     stamp = os.stat(SYSTEM_INI).st_mtime_ns
@@ -1110,8 +1135,9 @@ class Doubles:
         return [record(line) for line in self.lines() if line.startswith(kind + " ")]
 
 
-@test("password check: refused, the saver runs on from the pointer's place; accepted, it closes")
-def password_refused_then_accepted():
+def test_password_refused_then_accepted():
+    """password check: refused, the saver runs on from the pointer's place; accepted, it
+    closes"""
     set_password_flag(1)
     try:
         d = Doubles(answers="0,1", move=MOVED)
@@ -1139,9 +1165,9 @@ def password_refused_then_accepted():
         set_password_flag(None)
 
 
-@table("password check: the library is never loaded", [("flag 0", 0), ("flag 2", 2),
-                                                       ("no value", None)])
-def password_not_loaded(value):
+@pytest.mark.parametrize("value", cases([("flag 0", 0), ("flag 2", 2), ("no value", None)]))
+def test_password_not_loaded(value):
+    """password check: the library is never loaded"""
     set_password_flag(value)
     try:
         d = Doubles(answers="0")
@@ -1154,12 +1180,13 @@ def password_not_loaded(value):
         set_password_flag(None)
 
 
-@table("password change", [
+@pytest.mark.parametrize("args, parent", cases([
     ("/a: for the foreground window", ["/a"], "foreground"),
     ("/A 12345: for that window", ["/A", "12345"], 12345),
     ("-a 1 2: for the foreground window", ["-a", "1", "2"], "foreground"),
-])
-def password_change(args, parent):
+]))
+def test_password_change(args, parent):
+    """password change"""
     owner = Parent(200, 150)  # the window the user was in
     wait_for(lambda: xdo("getwindowname", xdo("getwindowfocus")) == "Probe parent", 5,
              "the probe's window in front")
@@ -1179,8 +1206,8 @@ def password_change(args, parent):
     owner.close()
 
 
-@test("full screen: its save removes only the old temporary files a killed save left")
-def fullscreen_removes_strays():
+def test_fullscreen_removes_strays():
+    """full screen: its save removes only the old temporary files a killed save left"""
     names = {"Tolvane.ini.0badf00d.tmp": True, "Tolvane.ini.12345678.tmp": False,
              "Tolvane.ini.tmp": False, "Other.ini.0badf00d.tmp": False}
     folder = os.path.dirname(SYSTEM_INI)
@@ -1219,8 +1246,9 @@ class Lock:
         expect_exit(self.p, 0, "probe lock")
 
 
-@test("per-user file: saver falls back to it when the system file is locked, next start reads it")
-def fallback_locked():
+def test_fallback_locked():
+    """per-user file: saver falls back to it when the system file is locked, next start reads
+    it"""
     write(SYSTEM_INI, b"150\r\n0\r\n")
     lock = Lock(SYSTEM_INI_WIN)
     p, _ = start_fullscreen()
@@ -1242,8 +1270,8 @@ def fallback_locked():
     expect_file(SYSTEM_INI, b"200\r\n1\r\n", "system file after OK")
 
 
-@test("per-user file: dialog OK falls back to it when a folder blocks the system file")
-def fallback_folder():
+def test_fallback_folder():
+    """per-user file: dialog OK falls back to it when a folder blocks the system file"""
     os.makedirs(SYSTEM_INI)
     p = saver()
     wait_window(p, DIALOG_CAPTION, "dialog")
@@ -1257,8 +1285,8 @@ def fallback_folder():
     expect_file(USER_INI, b"101\r\n1\r\n", "per-user file after the saver")
 
 
-@test("per-user file: a folder of that name does not take over from the system file")
-def fallback_user_folder():
+def test_fallback_user_folder():
+    """per-user file: a folder of that name does not take over from the system file"""
     write(SYSTEM_INI, b"150\r\n0\r\n")
     os.makedirs(USER_INI)
     p = saver()
@@ -1269,8 +1297,8 @@ def fallback_user_folder():
     expect_file(SYSTEM_INI, b"151\r\n0\r\n", "system file after OK")
 
 
-@test("per-user file: nothing writable, OK says so in a box, then closes")
-def fallback_nowhere():
+def test_fallback_nowhere():
+    """per-user file: nothing writable, OK says so in a box, then closes"""
     write(SYSTEM_INI, b"150\r\n0\r\n")
     lock = Lock(SYSTEM_INI_WIN)
     os.makedirs(USER_INI)
@@ -1292,14 +1320,24 @@ def fallback_nowhere():
     check(not glob.glob(USER_INI + ".*"), "temporary files left beside the folder")
 
 
-# ---- runner -----------------------------------------------------------------------
+# ---- set-up ---------------------------------------------------------------------
 
 def setup():
+    """The suite's globals that need the prefix or the probe."""
     global USER_INI, MARKER, SPRITES
     USER_INI = os.path.join(user_folder("Roaming"), "Tolvane.ini")
     SPRITES = sprites()
     MARKER = mul_div(8, text_height(96), 15)
 
 
-if __name__ == "__main__":
-    sys.exit(run_tests(setup, reset_files))
+@pytest.fixture(scope="module")
+def saver_suite():
+    setup()
+    yield
+    reset_files()
+
+
+@pytest.fixture
+def clean_slate(saver_suite):
+    """No settings file in either place, nor a temporary one beside it."""
+    reset_files()

@@ -9,7 +9,7 @@ win=${TOLVANE_WIN_BUILD:-build-win}
 
 bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
   fonts-ipafont-gothic xvfb xdotool x11-apps x11-utils x11-xserver-utils inotify-tools \
-  imagemagick python3
+  imagemagick python3 python3-pytest
 
 mkdir -p "$win"
 if ! bash tools/build-windows.sh >"$win/build.log" 2>&1; then

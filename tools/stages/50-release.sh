@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
-  fonts-ipafont-gothic xvfb xdotool x11-apps x11-utils imagemagick python3 nsis zip lintian \
-  debhelper
+  fonts-ipafont-gothic xvfb xdotool x11-apps x11-utils imagemagick python3 python3-pytest nsis \
+  zip lintian debhelper
 bash tools/release.sh >dist.log 2>&1 || {
   tail -n 40 dist.log
   echo "FAIL release build (log: dist.log)"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/controls.h"
+#include "platform/win32/gdi_canvas.h"
 #include "shell/monitors.h"
 #include "shell/window_battle.h"
 
@@ -30,6 +31,15 @@ class TSaverWindow : public TWinForm {
   void CloseQuery(bool &CanClose) override;
   void Show() override;
   static void AppMessage(MSG &Msg, bool &Handled);
+
+  // The form's window events. They are the main form's, whichever window the input came
+  // to: Sender is that window; X, Y are its client coordinates.
+  POINT StartCursorPos{0, 0};  // screen position of the cursor when the saver started
+  void FormMouseMove(TObject *Sender, int32_t X, int32_t Y);
+  void FormMouseDown(TObject *Sender);
+  void FormKeyDown(TObject *Sender);
+  void FormCloseQuery(TObject *Sender, bool &CanClose);
+  void FormDestroy(TObject *Sender);
 
  protected:
   LRESULT WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;

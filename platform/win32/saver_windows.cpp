@@ -1,11 +1,12 @@
 // The saver's windows on Win32: a full-screen window over each monitor, or the preview
 // inside the window the display settings give; the battle timer; the input that ends
 // the saver; the password check; the settings saved once at the end.
-#include "platform/win32/main_form.h"
+#include "platform/win32/saver_windows.h"
 
 #include <windowsx.h>
 
 #include "battle/battle.h"
+#include "platform/win32/settings_win32.h"
 #include "settings/settings.h"
 #include "shell/switches.h"
 
@@ -98,7 +99,7 @@ TSaverWindow::TSaverWindow() {
     Place.Scale = WindowPixelScale(PixelScaleForDpi(Place.Dpi), Place.Width(), Place.Height());
     Start(Place, 0);
   }
-  Form().StartCursorPos = {Cursor.x, Cursor.y};
+  StartCursorPos = Cursor;
   cTimer = std::make_unique<TTickTimer>();
   Application->WaitFor = cTimer->Handle();
   Application->OnSignal = OnTimerSignal;
@@ -108,7 +109,7 @@ TSaverWindow::TSaverWindow(const TMonitorWindow &Place) { Create(Place); }
 
 TSaverWindow::~TSaverWindow() {
   if (SaverWindow != this) return;
-  Form().FormDestroy(&Form());
+  FormDestroy(this);
   Application->WaitFor = nullptr;
   Application->OnSignal = nullptr;
   cTimer.reset();
@@ -199,12 +200,12 @@ void TSaverWindow::AppMessage(MSG &Msg, bool &Handled) {
 }
 
 void TSaverWindow::CloseQuery(bool &CanClose) {
-  SaverWindow->Form().FormCloseQuery(this, CanClose);
+  SaverWindow->FormCloseQuery(this, CanClose);
 }
 
 LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
   // Input on any monitor's window is the saver's: one close check, one start position.
-  TfrmMain &Saver = SaverWindow ? SaverWindow->Form() : Form();
+  TSaverWindow &Saver = SaverWindow ? *SaverWindow : *this;
   switch (Msg) {
     case WM_TIMER:
       if (wParam == PromptTimerId && SaverWindow) SaverWindow->TickDue();
@@ -264,9 +265,7 @@ LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- The handlers -------------------------------------------------------------------
 
-// The handlers are the main form's, whichever window the input came to: Sender is that
-// window.
-void TfrmMain::FormMouseMove(TObject *Sender, int32_t X, int32_t Y) {
+void TSaverWindow::FormMouseMove(TObject *Sender, int32_t X, int32_t Y) {
   // Client positions made screen positions: a monitor's window starts at its corner,
   // which may be negative. Real pixels, whatever the scale: a move of one pixel ends the
   // saver.
@@ -276,15 +275,15 @@ void TfrmMain::FormMouseMove(TObject *Sender, int32_t X, int32_t Y) {
     SaverWindow->Close();
 }
 
-void TfrmMain::FormMouseDown(TObject *) {
+void TSaverWindow::FormMouseDown(TObject *) {
   if (SaverMode == smRun) SaverWindow->Close();
 }
 
-void TfrmMain::FormKeyDown(TObject *) {
+void TSaverWindow::FormKeyDown(TObject *) {
   if (SaverMode == smRun) SaverWindow->Close();
 }
 
-void TfrmMain::FormCloseQuery(TObject *, bool &CanClose) {
+void TSaverWindow::FormCloseQuery(TObject *, bool &CanClose) {
   if (SaverMode != smRun) return;
   DWORD UsePassword = 0;
   {
@@ -305,14 +304,14 @@ void TfrmMain::FormCloseQuery(TObject *, bool &CanClose) {
       CanClose = false;
       POINT Cursor{0, 0};
       GetCursorPos(&Cursor);
-      StartCursorPos = {Cursor.x, Cursor.y};
+      StartCursorPos = Cursor;
       ShowCursorCounted(FALSE);
     }
   }
   FreeLibrary(Module);
 }
 
-void TfrmMain::FormDestroy(TObject *) {
+void TSaverWindow::FormDestroy(TObject *) {
   ShowCursorCounted(TRUE);
   SaveSettingsAnywhere();
 }
