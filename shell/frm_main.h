@@ -4,8 +4,6 @@
 // Window events that end a saver are each platform's own.
 #pragma once
 
-#include <cstdint>
-
 #include "ui/ui.h"
 
 class TfrmMain : public TForm {
