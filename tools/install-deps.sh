@@ -7,12 +7,14 @@ set -euo pipefail
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# Another apt at work (a desktop's updater, a second script) is waited for, not an error.
+apt=($sudo apt-get -o DPkg::Lock::Timeout=600)
 if [ "${1:-}" = --build-deps ]; then
   bash "$0" dpkg-dev  # dpkg-checkbuilddeps
   cd "$(dirname "$0")/.."
   dpkg-checkbuilddeps 2>/dev/null && exit 0
-  $sudo apt-get update -qq
-  $sudo apt-get build-dep -y -qq --no-install-recommends ./ >/dev/null
+  "${apt[@]}" update -qq
+  "${apt[@]}" build-dep -y -qq --no-install-recommends ./ >/dev/null
   exit 0
 fi
 packages=("$@")
@@ -26,6 +28,6 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
