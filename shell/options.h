@@ -39,6 +39,35 @@ struct TOption {
   bool (*Set)(TSettings &Into, const TOptionValue &Value, std::string &Error);
 };
 
+// The class and the type of a member pointer's member.
+template <class>
+struct TMemberOf;
+template <class TClass, class TField>
+struct TMemberOf<TField TClass::*> {
+  using Class = TClass;
+  using Field = TField;
+};
+
+// Setters for a table's common options. A number: into Member, or into the number an
+// optional Member holds.
+template <auto Member>
+bool SetsNumber(typename TMemberOf<decltype(Member)>::Class &Into, const TOptionValue &Value,
+                std::string &) {
+  using TField = typename TMemberOf<decltype(Member)>::Field;
+  if constexpr (requires { typename TField::value_type; })
+    Into.*Member = static_cast<typename TField::value_type>(Value.Number);
+  else
+    Into.*Member = static_cast<TField>(Value.Number);
+  return true;
+}
+// A flag: Member takes To.
+template <auto Member, auto To>
+bool SetsTo(typename TMemberOf<decltype(Member)>::Class &Into, const TOptionValue &,
+            std::string &) {
+  Into.*Member = To;
+  return true;
+}
+
 // Whether Arg is the option Name written with the dashes Dashes asks for.
 bool NamesOption(const char *Arg, const char *Name, TDashes Dashes);
 

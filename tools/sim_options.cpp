@@ -1,7 +1,5 @@
 #include "tools/sim_options.h"
 
-#include <type_traits>
-
 #include "shell/options.h"
 #include "ui/raster_canvas.h"
 #include "ui/scaled_canvas.h"
@@ -27,24 +25,6 @@ std::string UsageText() {
        Text(MaxPixelScale) + ", default " + Text(Defaults.Scale) + "),\n";
   U += "as a high-density screen shows it; the battle, trace and dump stay those of W x H.\n";
   return U;
-}
-
-// A number: sets Member, or the number an optional Member holds.
-template <auto Member>
-bool SetsNumber(SimOptions &O, const TOptionValue &V, std::string &) {
-  using TField = std::remove_cvref_t<decltype(O.*Member)>;
-  if constexpr (requires { typename TField::value_type; })
-    O.*Member = static_cast<typename TField::value_type>(V.Number);
-  else
-    O.*Member = static_cast<TField>(V.Number);
-  return true;
-}
-
-// A flag: sets Member.
-template <bool SimOptions::*Member>
-bool SetsFlag(SimOptions &O, const TOptionValue &, std::string &) {
-  O.*Member = true;
-  return true;
 }
 
 // A file name: not empty.
@@ -73,11 +53,11 @@ const TOption<SimOptions> Options[] = {
     {"settings", TTakes::Text, 0, 0, SetsFile<&SimOptions::SettingsFile>},
     {"png", TTakes::Text, 0, 0, SetsFile<&SimOptions::PngFile>},
     {"gif", TTakes::Text, 0, 0, SetsFile<&SimOptions::GifFile>},
-    {"trace", TTakes::Nothing, 0, 0, SetsFlag<&SimOptions::Trace>},
-    {"dump", TTakes::Nothing, 0, 0, SetsFlag<&SimOptions::Dump>},
-    {"help", TTakes::Nothing, 0, 0, SetsFlag<&SimOptions::Help>},
-    {"h", TTakes::Nothing, 0, 0, SetsFlag<&SimOptions::Help>},
-    {"version", TTakes::Nothing, 0, 0, SetsFlag<&SimOptions::Version>},
+    {"trace", TTakes::Nothing, 0, 0, SetsTo<&SimOptions::Trace, true>},
+    {"dump", TTakes::Nothing, 0, 0, SetsTo<&SimOptions::Dump, true>},
+    {"help", TTakes::Nothing, 0, 0, SetsTo<&SimOptions::Help, true>},
+    {"h", TTakes::Nothing, 0, 0, SetsTo<&SimOptions::Help, true>},
+    {"version", TTakes::Nothing, 0, 0, SetsTo<&SimOptions::Version, true>},
 };
 
 }  // namespace

@@ -132,36 +132,14 @@ const TOption<X11Options> Options[] = {
     {"version", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Version>},
     {"window-id", TTakes::Text, 0, 0, SetWindowId},
     {"delay", TTakes::WholeNumber, MinDelayMicroseconds, MaxDelayMicroseconds,
-     [](X11Options &O, const TOptionValue &V, std::string &) {
-       O.DelayMicroseconds = V.Number;
-       return true;
-     }},
+     SetsNumber<&X11Options::DelayMicroseconds>},
     {"misailnum", TTakes::WholeNumber, MinMisailNum, MaxMisailNum,
-     [](X11Options &O, const TOptionValue &V, std::string &) {
-       O.MisailNum = static_cast<int32_t>(V.Number);
-       return true;
-     }},
-    {"seed", TTakes::WholeNumber, 0, UINT32_MAX,
-     [](X11Options &O, const TOptionValue &V, std::string &) {
-       O.Seed = static_cast<uint32_t>(V.Number);
-       return true;
-     }},
+     SetsNumber<&X11Options::MisailNum>},
+    {"seed", TTakes::WholeNumber, 0, UINT32_MAX, SetsNumber<&X11Options::Seed>},
     {"scale", TTakes::Text, 0, 0, SetScale},
-    {"markers", TTakes::Nothing, 0, 0,
-     [](X11Options &O, const TOptionValue &, std::string &) {
-       O.Markers = true;
-       return true;
-     }},
-    {"no-markers", TTakes::Nothing, 0, 0,
-     [](X11Options &O, const TOptionValue &, std::string &) {
-       O.Markers = false;
-       return true;
-     }},
-    {"fps", TTakes::Nothing, 0, 0,
-     [](X11Options &O, const TOptionValue &, std::string &) {
-       O.Fps = true;
-       return true;
-     }},
+    {"markers", TTakes::Nothing, 0, 0, SetsTo<&X11Options::Markers, true>},
+    {"no-markers", TTakes::Nothing, 0, 0, SetsTo<&X11Options::Markers, false>},
+    {"fps", TTakes::Nothing, 0, 0, SetsTo<&X11Options::Fps, true>},
     {"display", TTakes::Text, 0, 0, SetDisplay},
 };
 
