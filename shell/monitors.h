@@ -35,7 +35,8 @@ constexpr int MaxMonitorWindows = 64;
 constexpr int32_t MaxMonitorSide = 32767;
 
 // One window per monitor, the primary first, the others in the order given. Left out: a
-// monitor of no area, and one whose rectangle an earlier one has exactly (a mirror);
+// monitor of no area, and one that lies wholly inside another (a mirror, of the same
+// size or smaller), whose area is the largest such monitor's, in its place in the order;
 // past MaxMonitorWindows, the rest. The scale is PixelScaleForDpi of the monitor's
 // density, as far as the window holds it (WindowPixelScale).
 std::vector<TMonitorWindow> MonitorWindows(const std::vector<TMonitor> &Monitors);

@@ -9,6 +9,7 @@
 // A rectangle covering columns Left .. Right - 1 and rows Top .. Bottom - 1.
 struct TRect {
   int32_t Left, Top, Right, Bottom;
+  bool operator==(const TRect &) const = default;
 };
 
 // The smallest rectangle holding both.

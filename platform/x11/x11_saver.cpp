@@ -132,6 +132,7 @@ std::vector<TMonitor> ScreenMonitors(Display *D, Window Root, const char *XftDpi
 struct TSaverWindow {
   Window Id = 0;
   bool Own = false;  // made here, so destroyed here
+  TRect Bounds{};    // in full screen, the monitor's area it covers
   // The pixel scale wanted for it; drawn at it unless the window is too small for it.
   int32_t WantedScale = 1;
   // The window's size in real pixels; the form's client area is this over the scale.
@@ -157,8 +158,14 @@ class TX11Saver {
  private:
   std::string OpenForeign(Window Which);
   void CreateOwnWindow();
-  void CreateFullscreenWindows(const char *XftDpi);
+  void PrepareFullscreen();
+  std::vector<TMonitorWindow> FullscreenLayout();
+  std::string LayOut();
+  TSaverWindow &AddFullscreenWindow(const TMonitorWindow &Place);
+  void Grab(int Tries);
+  void Destroy(TSaverWindow &W);
   void SetWindowIcon(Window Which);
+  std::string Equip(TSaverWindow &W);
   bool SetSize(TSaverWindow &W, int32_t Width, int32_t Height);
   void StartBattle(TSaverWindow &W, uint32_t SeedOffset = 0);
   void Resize(TSaverWindow &W, int32_t Width, int32_t Height);
@@ -180,8 +187,14 @@ class TX11Saver {
   int Depth = 0;
   Atom WmProtocols = 0, WmDeleteWindow = 0;
   Cursor Blank = 0;
+  Window Grabbed = 0;  // the window holding the keyboard and pointer grabs, if any
   bool KeyboardGrabbed = false, PointerGrabbed = false;
   int StartX = INT_MIN, StartY = INT_MIN;  // the pointer at a full-screen start
+  // Full screen: RandR's first event number (-1 without RandR), and whether the monitors
+  // may have changed since they were laid out.
+  int RandrEvents = -1;
+  bool LayoutChanged = false;
+  uint32_t NextSeedOffset = 0;  // each battle seeded apart: monitors do not mirror each other
   // The screen's pixel scale, from the options or its density.
   int32_t WantedScale = 1;
   TScreenMetrics Metrics{};
@@ -195,16 +208,18 @@ class TX11Saver {
 TX11Saver::~TX11Saver() {
   if (KeyboardGrabbed) XUngrabKeyboard(D, CurrentTime);
   if (PointerGrabbed) XUngrabPointer(D, CurrentTime);
-  for (TSaverWindow &W : Windows) {
-    W.Battle.reset();
-    W.Canvas.reset();
-    W.Presenter.reset();
-  }
   Fps.reset();
-  for (const TSaverWindow &W : Windows)
-    if (W.Own) XDestroyWindow(D, W.Id);
+  for (TSaverWindow &W : Windows) Destroy(W);
   if (Blank) XFreeCursor(D, Blank);
   XSync(D, False);
+}
+
+void TX11Saver::Destroy(TSaverWindow &W) {
+  W.Battle.reset();
+  W.Canvas.reset();
+  W.Presenter.reset();
+  if (W.Own) XDestroyWindow(D, W.Id);
+  W.Id = 0;
 }
 
 TSaverWindow *TX11Saver::Find(Window Which) {
@@ -298,7 +313,7 @@ void TX11Saver::CreateOwnWindow() {
   Depth = DefaultDepth(D, Screen);
 }
 
-void TX11Saver::CreateFullscreenWindows(const char *XftDpi) {
+void TX11Saver::PrepareFullscreen() {
   // The start position that a mouse move has to leave; on another screen, any move.
   Window RootReturn, Child;
   int WinX, WinY;
@@ -311,58 +326,121 @@ void TX11Saver::CreateFullscreenWindows(const char *XftDpi) {
   XColor Black{};
   Blank = XCreatePixmapCursor(D, Empty, Empty, &Black, &Black, 0, 0);
   XFreePixmap(D, Empty);
+  Vis = DefaultVisual(D, Screen);
+  Depth = DefaultDepth(D, Screen);
 
-  std::vector<TMonitorWindow> Layout =
-      MonitorWindows(ScreenMonitors(D, Root, XftDpi, O.Scale));
-  // One monitor, or none known: the whole screen at the screen's scale, as it always was
-  // (a lone RandR monitor's size in millimetres may not be the screen's).
-  if (Layout.size() < 2) {
-    TMonitorWindow Whole{};
-    Whole.Bounds = {0, 0, DisplayWidth(D, Screen), DisplayHeight(D, Screen)};
-    Whole.Scale = WantedScale;
-    Layout = {Whole};
+  // The monitors change with a plug, an unplug or a new mode (RandR's notifications), and
+  // when a client sets or deletes a monitor, which the server tells as a new configuration
+  // of the root window.
+  XSelectInput(D, Root, StructureNotifyMask);
+  int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
+  if (XQueryExtension(D, "RANDR", &Opcode, &EventBase, &ErrorBase) &&
+      XRRQueryVersion(D, &Major, &Minor)) {
+    RandrEvents = EventBase;
+    const bool Outputs = Major > 1 || Minor >= 2;
+    XRRSelectInput(D, Root,
+                   RRScreenChangeNotifyMask |
+                       (Outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
   }
+}
 
+// The windows for the monitors as they are now: one over each (MonitorWindows); one
+// monitor, or none known, the whole screen at the screen's scale, as it always was (a lone
+// RandR monitor's size in millimetres may not be the screen's).
+std::vector<TMonitorWindow> TX11Saver::FullscreenLayout() {
+  const std::optional<std::string> Dpi = XftDpiResource(D);
+  const char *XftDpi = Dpi ? Dpi->c_str() : nullptr;
+  std::vector<TMonitorWindow> Layout = MonitorWindows(ScreenMonitors(D, Root, XftDpi, O.Scale));
+  if (Layout.size() < 2) {
+    const TScreenMetrics Whole{DisplayWidth(D, Screen), DisplayHeight(D, Screen),
+                               DisplayWidthMM(D, Screen), DisplayHeightMM(D, Screen)};
+    TMonitorWindow Place{};
+    Place.Bounds = {0, 0, Whole.WidthPixels, Whole.HeightPixels};
+    Place.Scale = O.Scale != 0 ? O.Scale : AutoPixelScale(XftDpi, Whole);
+    Layout = {Place};
+  }
+  return Layout;
+}
+
+// Lays the full-screen windows over the monitors: a window whose area and scale are still
+// a monitor's keeps its battle; every other monitor gets a new window and battle, and the
+// windows of monitors that are gone go.
+std::string TX11Saver::LayOut() {
+  const std::vector<TMonitorWindow> Layout = FullscreenLayout();
+  std::vector<TSaverWindow> Old = std::move(Windows);
+  Windows.clear();
+  const Window Front = Old.empty() ? 0 : Old.front().Id;
+  for (const TMonitorWindow &Place : Layout) {
+    const auto Same = std::find_if(Old.begin(), Old.end(), [&](const TSaverWindow &W) {
+      return W.Id != 0 && W.Bounds == Place.Bounds && W.WantedScale == Place.Scale;
+    });
+    if (Same != Old.end()) {
+      Windows.push_back(std::move(*Same));
+      Same->Id = 0;
+      continue;
+    }
+    TSaverWindow &W = AddFullscreenWindow(Place);
+    if (std::string Error = Equip(W); !Error.empty()) {
+      for (TSaverWindow &Gone : Old) Destroy(Gone);
+      return Error;
+    }
+    StartBattle(W, NextSeedOffset++);
+  }
+  // Input anywhere reaches the first window's grab; the meter is drawn on it.
+  Grab(Front == 0 ? 25 : 1);
+  if (Fps && Windows.front().Id != Front) {
+    Fps.reset();
+    Fps = std::make_unique<TFpsMeter>(D, Windows.front().Id);
+  }
+  for (TSaverWindow &Gone : Old)
+    if (Gone.Id != 0) Destroy(Gone);
+  WatchedWindow = Windows.front().Id;
+  return {};
+}
+
+TSaverWindow &TX11Saver::AddFullscreenWindow(const TMonitorWindow &Place) {
   XSetWindowAttributes A{};
   A.override_redirect = True;
   A.background_pixel = BlackPixel(D, Screen);
   A.cursor = Blank;
   A.event_mask =
       KeyPressMask | ButtonPressMask | PointerMotionMask | ExposureMask | StructureNotifyMask;
-  for (const TMonitorWindow &L : Layout) {
-    const Window Id =
-        XCreateWindow(D, Root, L.Bounds.Left, L.Bounds.Top, unsigned(L.Width()),
-                      unsigned(L.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &A);
-    TSaverWindow &W = Windows.emplace_back();
-    W.Id = Id;
-    W.Own = true;
-    W.WantedScale = L.Scale;
-    W.RealWidth = L.Width();
-    W.RealHeight = L.Height();
-    XStoreName(D, Id, "Tolvane");
-    XMapRaised(D, Id);
-  }
-  XSync(D, False);
-  // Input anywhere reaches the first window's grab or the window it is over, both ours.
-  // Another client may hold a grab for a moment (a key still down, a menu closing):
-  // retry briefly, then run without, as input to the windows still ends the saver.
-  const Window Grab = Windows.front().Id;
-  for (int Try = 0; Try < 25 && !(KeyboardGrabbed && PointerGrabbed); ++Try) {
-    if (!KeyboardGrabbed)
-      KeyboardGrabbed =
-          XGrabKeyboard(D, Grab, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    if (!PointerGrabbed)
-      PointerGrabbed =
-          XGrabPointer(D, Grab, True, ButtonPressMask | PointerMotionMask, GrabModeAsync,
-                       GrabModeAsync, None, Blank, CurrentTime) == GrabSuccess;
-    if (!(KeyboardGrabbed && PointerGrabbed)) {
+  TSaverWindow &W = Windows.emplace_back();
+  W.Id = XCreateWindow(D, Root, Place.Bounds.Left, Place.Bounds.Top, unsigned(Place.Width()),
+                       unsigned(Place.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                       CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &A);
+  W.Own = true;
+  W.Bounds = Place.Bounds;
+  W.WantedScale = Place.Scale;
+  W.RealWidth = Place.Width();
+  W.RealHeight = Place.Height();
+  XStoreName(D, W.Id, "Tolvane");
+  XMapRaised(D, W.Id);
+  return W;
+}
+
+// Takes the keyboard and the pointer on the first window, unless it has them already.
+// Another client may hold a grab for a moment (a key still down, a menu closing): the
+// grabs are tried Tries times, 20 ms apart; without them, input to the windows still ends
+// the saver.
+void TX11Saver::Grab(int Tries) {
+  const Window Target = Windows.front().Id;
+  if (Grabbed != Target) KeyboardGrabbed = PointerGrabbed = false;
+  Grabbed = Target;
+  XSync(D, False);  // the window is viewable before it is grabbed
+  for (int Try = 0; Try < Tries && !(KeyboardGrabbed && PointerGrabbed); ++Try) {
+    if (Try > 0) {
       const timespec Pause{0, 20 * 1000 * 1000};
       nanosleep(&Pause, nullptr);
     }
+    if (!KeyboardGrabbed)
+      KeyboardGrabbed = XGrabKeyboard(D, Target, True, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+    if (!PointerGrabbed)
+      PointerGrabbed = XGrabPointer(D, Target, True, ButtonPressMask | PointerMotionMask,
+                                    GrabModeAsync, GrabModeAsync, None, Blank,
+                                    CurrentTime) == GrabSuccess;
   }
-  Vis = DefaultVisual(D, Screen);
-  Depth = DefaultDepth(D, Screen);
 }
 
 std::string TX11Saver::Open() {
@@ -392,37 +470,40 @@ std::string TX11Saver::Open() {
       break;
     }
     case X11Mode::WindowId: Error = OpenForeign(O.WindowId); break;
-    case X11Mode::Fullscreen: CreateFullscreenWindows(XftDpi); break;
+    case X11Mode::Fullscreen: PrepareFullscreen(); break;
     default: CreateOwnWindow(); break;
   }
   if (!Error.empty()) return Error;
-  if (O.Mode != X11Mode::Fullscreen) {
-    ChooseScale();
-    Windows.front().WantedScale = WantedScale;
-  }
-  // From here on, errors about the window drawn in mean that it went away.
-  WatchedWindow = Windows.front().Id;
-
-  for (TSaverWindow &W : Windows) {
-    W.Presenter = std::make_unique<TX11Presenter>(D, W.Id, Vis, Depth);
-    if (!W.Presenter->Error().empty()) return W.Presenter->Error();
-    W.Canvas = std::make_unique<TPresentedCanvas>(*W.Presenter, Pacer);
-    W.Battle = std::make_unique<TWindowBattle>(*W.Canvas);
-    if (!SetSize(W, W.RealWidth, W.RealHeight)) return Failure;
-  }
-  XSync(D, False);
-  if (WatchedGone) return "the window " + Hex(WatchedWindow) + " went away";
-  if (OtherError) return RunError();
-
   if (O.Seed) {
     FixedSeed = *O.Seed;
     BattleClock = FixedClock;
   }
-  // Each battle seeded apart, so that the monitors do not mirror each other.
-  for (size_t I = 0; I < Windows.size(); ++I) StartBattle(Windows[I], uint32_t(I));
-  if (O.Fps) Fps = std::make_unique<TFpsMeter>(D, Windows.front().Id);
+  if (O.Mode == X11Mode::Fullscreen) {
+    Error = LayOut();
+  } else {
+    ChooseScale();
+    Windows.front().WantedScale = WantedScale;
+    // From here on, errors about the window drawn in mean that it went away.
+    WatchedWindow = Windows.front().Id;
+    Error = Equip(Windows.front());
+    if (Error.empty()) StartBattle(Windows.front(), NextSeedOffset++);
+  }
+  if (!Error.empty()) return Error;
+  XSync(D, False);
+  if (WatchedGone) return "the window " + Hex(WatchedWindow) + " went away";
+  if (OtherError) return RunError();
+  if (O.Fps && !Fps) Fps = std::make_unique<TFpsMeter>(D, Windows.front().Id);
   if (O.Mode == X11Mode::Window) XMapWindow(D, Windows.front().Id);
   return {};
+}
+
+// The window's presenter, the canvas on it and its battle, at the window's size.
+std::string TX11Saver::Equip(TSaverWindow &W) {
+  W.Presenter = std::make_unique<TX11Presenter>(D, W.Id, Vis, Depth);
+  if (!W.Presenter->Error().empty()) return W.Presenter->Error();
+  W.Canvas = std::make_unique<TPresentedCanvas>(*W.Presenter, Pacer);
+  W.Battle = std::make_unique<TWindowBattle>(*W.Canvas);
+  return SetSize(W, W.RealWidth, W.RealHeight) ? std::string() : Failure;
 }
 
 std::string TX11Saver::RunError() const {
@@ -463,6 +544,12 @@ void TX11Saver::Handle(const XEvent &E) {
   for (TSaverWindow &W : Windows)
     if (W.Presenter && W.Presenter->TakeEvent(E)) return;
   const bool Fullscreen = O.Mode == X11Mode::Fullscreen;
+  if (Fullscreen && RandrEvents >= 0 &&
+      (E.type == RandrEvents + RRScreenChangeNotify || E.type == RandrEvents + RRNotify)) {
+    XRRUpdateConfiguration(const_cast<XEvent *>(&E));  // the screen's size, as Xlib knows it
+    LayoutChanged = true;
+    return;
+  }
   switch (E.type) {
     case Expose:
       // The server lost what it showed there: the raster has it.
@@ -474,7 +561,10 @@ void TX11Saver::Handle(const XEvent &E) {
       }
       break;
     case ConfigureNotify:
-      if (TSaverWindow *W = Find(E.xconfigure.window); W && !Fullscreen)
+      if (Fullscreen && E.xconfigure.window == Root) {
+        if (RandrEvents >= 0) XRRUpdateConfiguration(const_cast<XEvent *>(&E));
+        LayoutChanged = true;
+      } else if (TSaverWindow *W = Find(E.xconfigure.window); W && !Fullscreen)
         Resize(*W, E.xconfigure.width, E.xconfigure.height);
       break;
     case MapNotify:
@@ -533,6 +623,10 @@ bool TX11Saver::Run() {
       XEvent Event;
       XNextEvent(D, &Event);
       Handle(Event);
+    }
+    if (LayoutChanged && !Quit) {
+      LayoutChanged = false;
+      if (std::string Error = LayOut(); !Error.empty()) Failure = Error;
     }
     if (!Failure.empty()) return false;
     if (Quit || StopSignalTaken() || WatchedGone) return true;

@@ -4,7 +4,10 @@
 // After gtest: Xlib defines None, Status and Bool as macros.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -379,6 +382,92 @@ TEST(X11Saver, OwnModesKeepTheSettingsFileAndDieOfTheStopSignal) {
     XDestroyWindow(D, Win);
     XSync(D, False);
     std::filesystem::remove_all(Dir);
+  }
+}
+
+namespace {
+
+// A display that takes connections and never answers: a listening socket on an unused
+// display number, in the abstract namespace where Xlib looks first. Connections wait in
+// its backlog, never accepted.
+class TSilentDisplay {
+ public:
+  TSilentDisplay() {
+    for (int Number = 900; Number < 1000 && FName.empty(); ++Number) {
+      const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un Address{};
+      Address.sun_family = AF_UNIX;
+      const std::string Path = "/tmp/.X11-unix/X" + std::to_string(Number);
+      std::memcpy(Address.sun_path + 1, Path.data(), Path.size());
+      const socklen_t Size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + Path.size());
+      if (bind(Fd, reinterpret_cast<sockaddr *>(&Address), Size) == 0 && listen(Fd, 4) == 0) {
+        FFd = Fd;
+        FName = ":" + std::to_string(Number);
+      } else {
+        close(Fd);
+      }
+    }
+  }
+  ~TSilentDisplay() {
+    if (FFd >= 0) close(FFd);
+  }
+  const std::string &Name() const { return FName; }
+  // Whether a client has connected (and waits to be accepted).
+  bool Connected() const {
+    pollfd P{FFd, POLLIN, 0};
+    return poll(&P, 1, 0) == 1;
+  }
+
+ private:
+  int FFd = -1;
+  std::string FName;
+};
+
+}  // namespace
+
+// XScreenSaver ends a saver by a signal and relies on it ending. Whatever the server does,
+// never answering from the start or stopped in the middle of the run, a stop signal ends
+// the saver within a second, by that signal; the settings file is left as it was.
+TEST(X11Saver, AStopSignalEndsItWhenTheServerDoesNotAnswer) {
+  const int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (const bool Stopped : {false, true}) {
+    for (const int Signal : Signals) {
+      SCOPED_TRACE(testing::Message() << (Stopped ? "a server stopped mid-run" : "a silent server")
+                                      << ", signal " << Signal);
+      const std::string Dir = MakeTempDir("unanswered");
+      WriteFile(Dir + "/Tolvane.ini", "50\r\n0\r\n");
+      std::optional<TSilentDisplay> Silent;
+      TXvfb *Server = nullptr;
+      if (Stopped) {
+        Server = &TXvfb::Get();
+        ASSERT_NE(Server->Connection(), nullptr);
+      } else {
+        Silent.emplace();
+        ASSERT_FALSE(Silent->Name().empty()) << "no free display number";
+      }
+      const std::string DisplayName = Stopped ? Server->Name() : Silent->Name();
+      TChild Saver({TOLVANE, "--fullscreen"}, SaverEnv(Dir, DisplayName));
+      if (Stopped) {
+        Display *D = Server->Connection();
+        ASSERT_TRUE(WaitFor([&] { return FindSaverWindow(D, true) != 0; }, 5000)) << Saver.Err();
+        kill(Server->Pid(), SIGSTOP);
+      } else {
+        ASSERT_TRUE(WaitFor([&] { return Silent->Connected(); }, 5000)) << Saver.Err();
+      }
+      // Long enough for the saver to be waiting on the server.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(Saver.Pid(), Signal);
+      const bool Ended = Saver.Wait(1000);
+      if (Stopped) kill(Server->Pid(), SIGCONT);
+      ASSERT_TRUE(Ended) << "still running a second after the signal";
+      EXPECT_EQ(Saver.ExitStatus(), 128 + Signal) << Saver.Err();
+      EXPECT_EQ(ReadFile(Dir + "/Tolvane.ini"), "50\r\n0\r\n");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir),
+                              std::filesystem::directory_iterator()),
+                1)
+          << "a file left beside the settings";
+      std::filesystem::remove_all(Dir);
+    }
   }
 }
 
@@ -1032,6 +1121,11 @@ TEST(X11Saver, FullscreenRunsOnAnyLayoutOfMonitors) {
        {"M0 640/169x480/127+0+0 screen", "M1 640/169x480/127+0+0 none",
         "M2 400/106x300/79+640+0 none", "M3 400/106x300/79+640+0 none"},
        {{0, 0, 640, 480, 1}, {640, 0, 400, 300, 1}}},
+      {"the primary a smaller mirror of another: the larger's window, first",
+       "1664x1024x24",
+       {"*M0 1024/271x768/203+0+0 screen", "M1 1280/338x1024/270+0+0 none",
+        "M2 384/102x300/79+1280+0 none"},
+       {{0, 0, 1280, 1024, 1}, {1280, 0, 384, 300, 1}}},
       {"monitors smaller than a sprite",
        "720x480x24",
        {"M0 640/169x480/127+0+0 screen", "M1 6/2x5/1+640+0 none", "M2 1/1x1/1+700+0 none",
@@ -1086,8 +1180,167 @@ TEST(X11Saver, FullscreenRunsOnAnyLayoutOfMonitors) {
   }
 }
 
-// Without RandR the monitors come from Xinerama (here Xvfb's two screens, which it lays
-// over each other at the origin): a window on each, the second raised over the first.
+namespace {
+
+// A full-screen window of the saver and where it lies.
+struct TPlaced {
+  Window Id;
+  TExpectedMonitor Place;
+};
+
+bool SamePlace(const TExpectedMonitor &A, const TExpectedMonitor &B) {
+  return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height;
+}
+
+std::vector<TPlaced> PlacedSaverWindows(Display *D) {
+  std::vector<TPlaced> Placed;
+  for (Window W : SaverWindows(D, true)) {
+    XWindowAttributes A;
+    if (XGetWindowAttributes(D, W, &A)) Placed.push_back({W, {A.x, A.y, A.width, A.height, 1}});
+  }
+  return Placed;
+}
+
+// Whether the windows lie over exactly these places, one each.
+bool CoverExactly(const std::vector<TPlaced> &Windows, const std::vector<TExpectedMonitor> &Places) {
+  return Windows.size() == Places.size() &&
+         std::all_of(Places.begin(), Places.end(), [&](const TExpectedMonitor &M) {
+           return std::any_of(Windows.begin(), Windows.end(),
+                              [&](const TPlaced &W) { return SamePlace(W.Place, M); });
+         });
+}
+
+std::string Describe(const std::vector<TPlaced> &Windows) {
+  std::string Text;
+  for (const TPlaced &W : Windows)
+    Text += " " + std::to_string(W.Place.Width) + "x" + std::to_string(W.Place.Height) + "+" +
+            std::to_string(W.Place.X) + "+" + std::to_string(W.Place.Y);
+  return Text.empty() ? " none" : Text;
+}
+
+// Pixels above the markers' rows lit in both pictures of one window.
+int LitInBoth(const TPixels &A, const TPixels &B) {
+  int N = 0;
+  for (int Y = 0; Y < A.Height - 10; ++Y)
+    for (int X = 0; X < A.Width; ++X) N += A.At(X, Y) != 0 && B.At(X, Y) != 0;
+  return N;
+}
+
+}  // namespace
+
+// --fullscreen follows the monitors while it runs, as they are added, removed, moved,
+// resized, mirrored, all deleted or made sixteen: after each change its windows lie over
+// the monitors with the markers on each one's own bottom rows; a monitor that kept its
+// rectangle keeps its window and its battle goes on; the grabs follow the first window,
+// and a key still ends it all.
+TEST(X11Saver, FullscreenFollowsTheMonitorsAsTheyChange) {
+  TXvfb &Server = TXvfb::Get("1600x900x24");
+  Display *D = Server.Connection();
+  ASSERT_NE(D, nullptr);
+  const Window Root = DefaultRootWindow(D);
+  const auto Xrandr = [&](const std::vector<std::string> &Args) {
+    std::vector<std::string> Command{"xrandr"};
+    Command.insert(Command.end(), Args.begin(), Args.end());
+    const TRun R = RunProgram(Command, {{"DISPLAY", Server.Name()}}, 5000);
+    ASSERT_TRUE(R.Ended && R.ExitStatus == 0) << Args[0] << " " << Args[1] << ": " << R.Err;
+  };
+  const auto Set = [](const char *Name, const char *Geometry, const char *Output = "none") {
+    return std::vector<std::string>{"--setmonitor", Name, Geometry, Output};
+  };
+  const auto Delete = [](const char *Name) { return std::vector<std::string>{"--delmonitor", Name}; };
+  ASSERT_NO_FATAL_FAILURE(Xrandr(Set("A", "800/212x600/159+0+0", "screen")));
+  ASSERT_NO_FATAL_FAILURE(Xrandr(Set("B", "640/169x480/127+800+0")));
+
+  const TExpectedMonitor A{0, 0, 800, 600, 1}, B{800, 0, 640, 480, 1}, C{800, 480, 400, 300, 1},
+      Moved{1100, 500, 400, 300, 1}, Resized{1000, 480, 600, 400, 1}, E{0, 600, 400, 300, 1},
+      Whole{0, 0, 1600, 900, 1};
+  std::vector<std::vector<std::string>> SixteenCommands;
+  std::vector<TExpectedMonitor> Sixteen;
+  for (int I = 0; I < 16; ++I) {
+    const int X = I % 4 * 400, Y = I / 4 * 225;
+    SixteenCommands.push_back({"--setmonitor", "G" + std::to_string(I),
+                               "400/106x225/60+" + std::to_string(X) + "+" + std::to_string(Y),
+                               I == 0 ? "screen" : "none"});
+    Sixteen.push_back({X, Y, 400, 225, 1});
+  }
+  struct TStep {
+    const char *What;
+    std::vector<std::vector<std::string>> Commands;
+    std::vector<TExpectedMonitor> Expected;
+    std::vector<TExpectedMonitor> Kept;  // whose windows and battles go on
+  } Steps[] = {
+      {"at the start", {}, {A, B}, {}},
+      {"one added", {Set("C", "400/106x300/79+800+480")}, {A, B, C}, {A, B}},
+      {"one moved", {Delete("C"), Set("C", "400/106x300/79+1100+500")}, {A, B, Moved}, {A, B}},
+      {"one resized", {Delete("C"), Set("C", "600/159x400/106+1000+480")}, {A, B, Resized}, {A, B}},
+      {"one removed", {Delete("B")}, {A, Resized}, {A, Resized}},
+      // The mirror changes no window: the monitor added after it shows that the saver has
+      // seen it.
+      {"a smaller mirror of one, then one more",
+       {Set("D", "640/169x480/127+0+0"), Set("E", "400/106x300/79+0+600")},
+       {A, Resized, E},
+       {A, Resized}},
+      {"all gone: the whole screen",
+       {Delete("A"), Delete("C"), Delete("D"), Delete("E")},
+       {Whole},
+       {}},
+      {"sixteen", SixteenCommands, Sixteen, {}},
+  };
+
+  const std::string Dir = MakeTempDir("changes");
+  // Five ticks a second: a battle that goes on barely moves while a change is made.
+  TChild Saver({TOLVANE, "--fullscreen", "--scale", "1", "--delay", "200000"},
+               SaverEnv(Dir, Server.Name()));
+  std::vector<TPlaced> Windows;
+  for (const TStep &Step : Steps) {
+    SCOPED_TRACE(Step.What);
+    // What each battle that must go on shows before the change, once it shows enough.
+    std::vector<std::pair<TPlaced, TPixels>> Shown;
+    for (const TExpectedMonitor &K : Step.Kept) {
+      const auto Was = std::find_if(Windows.begin(), Windows.end(),
+                                    [&](const TPlaced &W) { return SamePlace(W.Place, K); });
+      ASSERT_NE(Was, Windows.end());
+      TPixels P;
+      ASSERT_TRUE(WaitFor(
+          [&] { return SpritePixels(P = ReadPixels(D, Was->Id, K.Width, K.Height)) >= 200; },
+          10000));
+      Shown.emplace_back(*Was, P);
+    }
+    for (const std::vector<std::string> &Command : Step.Commands)
+      ASSERT_NO_FATAL_FAILURE(Xrandr(Command));
+    ASSERT_TRUE(WaitFor(
+        [&] { return CoverExactly(Windows = PlacedSaverWindows(D), Step.Expected); }, 5000))
+        << "windows:" << Describe(Windows) << "\n" << Saver.Err();
+    for (const auto &[Was, Before] : Shown) {
+      const TPixels After = ReadPixels(D, Was.Id, Was.Place.Width, Was.Place.Height);
+      ASSERT_FALSE(After.Empty()) << "the window over" << Describe({Was}) << " is gone";
+      EXPECT_GE(LitInBoth(Before, After) * 4, SpritePixels(Before))
+          << "the battle over" << Describe({Was}) << " started anew";
+    }
+    const int Width = DisplayWidth(D, DefaultScreen(D)), Height = DisplayHeight(D, DefaultScreen(D));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return EveryMonitor(ReadPixels(D, Root, Width, Height), Step.Expected,
+                              [](const TPixels &P, const TExpectedMonitor &) { return AllMarkers(P); });
+        },
+        5000))
+        << "markers missing";
+    // Held by the saver, the keyboard cannot be grabbed.
+    const int Grab = XGrabKeyboard(D, Root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (Grab == GrabSuccess) XUngrabKeyboard(D, CurrentTime);
+    XSync(D, False);
+    EXPECT_EQ(Grab, AlreadyGrabbed) << "the saver lost its grab";
+    EXPECT_TRUE(Saver.Running()) << Saver.Err();
+  }
+  Xdotool({"key", "x"}, Server.Name());
+  ASSERT_TRUE(Saver.Wait(5000)) << "still running";
+  EXPECT_EQ(Saver.ExitStatus(), 0) << Saver.Err();
+  EXPECT_EQ(Saver.Err(), "");
+  std::filesystem::remove_all(Dir);
+}
+
+// Without RandR the monitors come from Xinerama: here Xvfb's two screens, which it lays
+// over each other at the origin, a smaller mirror of the first. One window, the larger's.
 TEST(X11Saver, FullscreenWithoutRandrTakesXineramasMonitors) {
   TXvfb &Server = TXvfb::Get("800x600x24", 0,
                              {"-screen", "1", "640x480x24", "+xinerama", "-extension", "RANDR"});
@@ -1095,12 +1348,11 @@ TEST(X11Saver, FullscreenWithoutRandrTakesXineramasMonitors) {
   ASSERT_NE(D, nullptr);
   const std::string Dir = MakeTempDir("xinerama");
   TChild Saver({TOLVANE, "--fullscreen", "--seed", "2"}, SaverEnv(Dir, Server.Name()));
-  const std::vector<Window> Windows =
-      ExpectMonitorWindows(D, {{0, 0, 800, 600, 1}, {0, 0, 640, 480, 1}}, Saver);
-  ASSERT_EQ(Windows.size(), 2u);
+  const std::vector<Window> Windows = ExpectMonitorWindows(D, {{0, 0, 800, 600, 1}}, Saver);
+  ASSERT_EQ(Windows.size(), 1u);
   TPixels P;
-  ASSERT_TRUE(WaitFor([&] { return AllMarkers(P = ReadPixels(D, Windows[1], 640, 480)); }, 5000));
-  ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Windows[1], 640, 480)) > 300; },
+  ASSERT_TRUE(WaitFor([&] { return AllMarkers(P = ReadPixels(D, Windows[0], 800, 600)); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return SpritePixels(P = ReadPixels(D, Windows[0], 800, 600)) > 300; },
                       5000));
   Xdotool({"key", "x"}, Server.Name());
   ASSERT_TRUE(Saver.Wait(5000)) << "still running";

@@ -26,6 +26,7 @@ class TXvfb {
                     const std::vector<std::string> &Extra = {});
   ~TXvfb();
   const std::string &Name() const { return FName; }  // ":N", or empty when not running
+  pid_t Pid() const { return FPid; }
   // A connection of the test's own, opened once.
   Display *Connection();
 
