@@ -25,6 +25,7 @@
 #include "display/pictures.h"
 #include "platform/x11/clock.h"
 #include "platform/x11/fps_meter.h"
+#include "platform/x11/monitor_power.h"
 #include "platform/x11/x11_present.h"
 #include "platform/x11/x11_scale.h"
 #include "platform/x11/x11_signals.h"
@@ -171,7 +172,7 @@ class TX11Saver {
   void Resize(TSaverWindow &W, int32_t Width, int32_t Height);
   void Handle(const XEvent &Event);
   TSaverWindow *Find(Window Which);
-  bool Paused() const { return !OwnMapped || OwnObscured; }
+  bool Paused() const { return !OwnMapped || OwnObscured || PoweredDown; }
 
   Display *D;
   const X11Options &O;
@@ -203,6 +204,10 @@ class TX11Saver {
   // --window: mapped and not fully covered; no ticks while it cannot be seen. Other
   // modes draw in windows that are shown or whose showing is not ours to judge.
   bool OwnMapped = true, OwnObscured = false;
+  // --window and --fullscreen: no ticks either while the monitors are powered down.
+  // XScreenSaver, which gives the other modes their window, ends its savers then itself.
+  std::optional<TMonitorPower> Power;
+  bool PoweredDown = false;
 };
 
 TX11Saver::~TX11Saver() {
@@ -494,6 +499,7 @@ std::string TX11Saver::Open() {
   if (OtherError) return RunError();
   if (O.Fps && !Fps) Fps = std::make_unique<TFpsMeter>(D, Windows.front().Id);
   if (O.Mode == X11Mode::Window) XMapWindow(D, Windows.front().Id);
+  if (O.Mode == X11Mode::Window || O.Mode == X11Mode::Fullscreen) Power.emplace(D);
   return {};
 }
 
@@ -631,13 +637,21 @@ bool TX11Saver::Run() {
     if (!Failure.empty()) return false;
     if (Quit || StopSignalTaken() || WatchedGone) return true;
     if (OtherError) return false;
+    if (Power) {
+      const bool Was = Paused();
+      PoweredDown = Power->Down(NowNanoseconds());
+      if (Was && !Paused() && Fps) Fps->Restart();
+    }
 
     if (Paused()) {
-      // Nothing to see: sleep until an event, then go on from where it stopped.
+      // Nothing to see: sleep until an event, or until the monitors' power is to be asked
+      // again, then go on from where it stopped.
       XFlush(D);
       if (XEventsQueued(D, QueuedAlready) == 0) {
         pollfd P{Fd, POLLIN, 0};
-        PollOpenToStopSignals(&P, 1, nullptr);
+        const timespec Until{TMonitorPower::AskEveryNanoseconds / 1000000000,
+                       long(TMonitorPower::AskEveryNanoseconds % 1000000000)};
+        PollOpenToStopSignals(&P, 1, Power && Power->Known() ? &Until : nullptr);
       }
       Next = NowNanoseconds() + Period;
       continue;

@@ -1454,6 +1454,84 @@ TEST(X11Saver, OwnWindowStopsTickingWhileItCannotBeSeen) {
   }
 }
 
+// In its own window and in full screen the battle rests while the server says the
+// monitors are powered down (DPMS standby, suspend or off), showing what it showed, and
+// goes on when they are on again. DPMS disabled, or none at all, is no reason to rest.
+// The server's answers are stood in: no X server here has DPMS.
+struct TPowerCase {
+  const char *Name;
+  const char *Mode;
+  const char *Start;              // the answer at the start
+  std::vector<std::string> Down;  // answers under which it rests, in turn
+  std::vector<std::string> Up;    // answers under which it goes on
+};
+
+class X11SaverPower : public testing::TestWithParam<TPowerCase> {};
+
+TEST_P(X11SaverPower, RestsWhileTheMonitorsArePoweredDown) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  constexpr long Ticking = 30, Still = 8;  // sleeps a second: 100 ticks, or one question
+  {
+    const TPowerCase &C = GetParam();
+    const std::string Dir = MakeTempDir("dpms");
+    const std::string Answer = Dir + "/answer";
+    WriteFile(Answer, C.Start);
+    TEnv Env = SaverEnv(Dir);
+    Env["LD_PRELOAD"] = DPMS_DOUBLE;
+    Env["TOLVANE_DPMS_ANSWER"] = Answer;
+    // Under AddressSanitizer its runtime need not come first.
+    if (const char *Asan = std::getenv("ASAN_OPTIONS"))
+      Env["ASAN_OPTIONS"] = std::string(Asan) + ":verify_asan_link_order=0";
+    TChild Saver({TOLVANE, C.Mode, "--seed", "3"}, Env);
+    const bool Fullscreen = std::string(C.Mode) == "--fullscreen";
+    Window Win = 0;
+    ASSERT_TRUE(WaitFor([&] { return (Win = FindSaverWindow(D, Fullscreen)) != 0; }, 5000))
+        << Saver.Err();
+    XWindowAttributes A;
+    ASSERT_TRUE(XGetWindowAttributes(D, Win, &A));
+    const auto Shot = [&] { return ReadPixels(D, Win, A.width, A.height); };
+    ASSERT_TRUE(WaitFor([&] { return SpritePixels(Shot()) > 50; }, 5000)) << Saver.Err();
+    EXPECT_GT(WakeUps(Saver.Pid(), 1000), Ticking) << "not ticking at the start";
+
+    const auto Expect = [&](const std::string &Word, bool Rests) {
+      SCOPED_TRACE(Word);
+      WriteFile(Answer, Word);
+      // Asked at most once a second: by then it has heard.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      const TPixels Before = Shot();
+      const long Sleeps = WakeUps(Saver.Pid(), 1000);
+      const TPixels After = Shot();
+      if (Rests) {
+        EXPECT_LT(Sleeps, Still) << "still ticking";
+        EXPECT_GT(SpritePixels(Before), 50) << "the field was cleared";
+        EXPECT_EQ(Before.Rgb, After.Rgb) << "the field changed while resting";
+      } else {
+        EXPECT_GT(Sleeps, Ticking) << "not ticking";
+        EXPECT_NE(Before.Rgb, After.Rgb) << "the field stood still";
+      }
+    };
+    for (const std::string &Word : C.Down) {
+      Expect(Word, true);
+      Expect("on", false);
+    }
+    for (const std::string &Word : C.Up) Expect(Word, false);
+    EXPECT_TRUE(Saver.Running()) << Saver.Err();
+    ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
+    EXPECT_EQ(Saver.Err(), "");
+    std::filesystem::remove_all(Dir);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, X11SaverPower,
+    testing::Values(
+        TPowerCase{"OwnWindow", "--window", "on", {"standby", "suspend", "off"}, {"disabled"}},
+        TPowerCase{"Fullscreen", "--fullscreen", "on", {"off"}, {}},
+        // A server without DPMS is never asked (were it asked, the answer would be off).
+        TPowerCase{"NoDpms", "--window", "none", {}, {"none"}}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
 // Its own window tells the window manager what desktop programs tell it: the process,
 // the host, the command line, the size wanted and the input and state hints.
 TEST(X11Saver, OwnWindowNamesItsProcessHostCommandAndSize) {
