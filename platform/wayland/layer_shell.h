@@ -1,0 +1,7 @@
+// The generated layer-shell client header, which names an argument "namespace", as the
+// protocol does: a C++ keyword, renamed while the header is read.
+#pragma once
+
+#define namespace layer_namespace
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
