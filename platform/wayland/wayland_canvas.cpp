@@ -12,7 +12,7 @@
 
 TShmFormat BetterShmFormat(TShmFormat Have, uint32_t Offered) {
   if (Offered == WL_SHM_FORMAT_XRGB8888) return TShmFormat::Xrgb8888;
-  if (Offered == WL_SHM_FORMAT_ARGB8888 && Have == TShmFormat::None) return TShmFormat::Argb8888;
+  if (Offered == WL_SHM_FORMAT_ARGB8888 && Have == TShmFormat::Unusable) return TShmFormat::Argb8888;
   return Have;
 }
 
@@ -65,7 +65,7 @@ void TWaylandCanvas::Release() {
 
 bool TWaylandCanvas::Resize(int32_t Width, int32_t Height, int32_t Scale) {
   Release();
-  if (FFormat == TShmFormat::None || Width <= 0 || Height <= 0) return false;
+  if (FFormat == TShmFormat::Unusable || Width <= 0 || Height <= 0) return false;
   const size_t Stride = size_t(Width) * 4;
   const size_t One = Stride * size_t(Height);
   const size_t Size = One * BufferCount;

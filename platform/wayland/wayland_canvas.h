@@ -14,7 +14,7 @@
 
 // The wl_shm formats the canvas can fill: 32-bit pixels, B G R X or B G R A in memory,
 // which is the raster's 0x00RRGGBB (or 0xFFRRGGBB) on a little-endian machine.
-enum class TShmFormat { None, Xrgb8888, Argb8888 };
+enum class TShmFormat { Unusable, Xrgb8888, Argb8888 };
 // The better of two formats the compositor offers (Xrgb8888 wins: no alpha to keep).
 TShmFormat BetterShmFormat(TShmFormat Have, uint32_t Offered);
 

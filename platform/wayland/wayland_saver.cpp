@@ -158,7 +158,7 @@ class TWaylandSaver {
   wl_compositor *Compositor = nullptr;
   uint32_t CompositorVersion = 0;
   wl_shm *Shm = nullptr;
-  TShmFormat Format = TShmFormat::None;
+  TShmFormat Format = TShmFormat::Unusable;
   xdg_wm_base *WmBase = nullptr;
   zwlr_layer_shell_v1 *LayerShell = nullptr;
   wp_viewporter *Viewporter = nullptr;
@@ -312,20 +312,22 @@ const xdg_toplevel_listener TWaylandSaver::ToplevelListener = {
 };
 
 const wl_surface_listener TWaylandSaver::SurfaceListener = {
-    // enter: the window's scale follows the outputs it is on
+    // enter: the window's scale follows the outputs it is on; all of the surface is sent
+    // again, for an output that just came up has none of it
     [](void *Data, wl_surface *, wl_output *Output) {
       auto *S = static_cast<TSurface *>(Data);
+      if (S->Canvas) S->Canvas->TakeAll();
       for (const auto &Out : S->Saver->Outputs)
         if (Out->Output == Output &&
             std::find(S->Entered.begin(), S->Entered.end(), Out.get()) == S->Entered.end())
           S->Entered.push_back(Out.get());
-      if (S->Configured) S->Saver->Rebuild(*S);
+      if (S->Configured && !S->Output) S->Saver->Rebuild(*S);
     },
     // leave
     [](void *Data, wl_surface *, wl_output *Output) {
       auto *S = static_cast<TSurface *>(Data);
       std::erase_if(S->Entered, [&](const TOutput *Out) { return Out->Output == Output; });
-      if (S->Configured) S->Saver->Rebuild(*S);
+      if (S->Configured && !S->Output) S->Saver->Rebuild(*S);
     },
 };
 
@@ -475,6 +477,7 @@ void TWaylandSaver::OpenSurfaceCommon(TSurface &S) {
   S.Saver = this;
   S.SeedOffset = NextSeedOffset++;
   S.Surface = wl_compositor_create_surface(Compositor);
+  wl_surface_add_listener(S.Surface, &SurfaceListener, &S);
   if (Viewporter && FractionalManager) {
     S.Viewport = wp_viewporter_get_viewport(Viewporter, S.Surface);
     S.Fractional = wp_fractional_scale_manager_v1_get_fractional_scale(FractionalManager, S.Surface);
@@ -526,7 +529,6 @@ void TWaylandSaver::OpenWindow() {
   auto Owned = std::make_unique<TSurface>();
   TSurface &S = *Owned;
   OpenSurfaceCommon(S);
-  wl_surface_add_listener(S.Surface, &SurfaceListener, &S);
   S.Xdg = xdg_wm_base_get_xdg_surface(WmBase, S.Surface);
   xdg_surface_add_listener(S.Xdg, &XdgSurfaceListener, &S);
   S.Toplevel = xdg_surface_get_toplevel(S.Xdg);
@@ -560,8 +562,11 @@ void TWaylandSaver::Rebuild(TSurface &S) {
   if (S.Battle && G.BufferWidth == S.Geometry.BufferWidth &&
       G.BufferHeight == S.Geometry.BufferHeight && G.BufferScale == S.Geometry.BufferScale &&
       G.Viewport == S.Geometry.Viewport && G.PixelScale == S.Geometry.PixelScale) {
-    // The same buffer: only the viewport may need the new logical size.
+    // The same buffer: only the viewport may need the new logical size. The next frame
+    // sends all of it: a compositor may have dropped what came before the surface
+    // showed (cage does, before its output is up).
     if (G.Viewport) wp_viewport_set_destination(S.Viewport, S.LogicalWidth, S.LogicalHeight);
+    S.Canvas->TakeAll();
     return;
   }
   S.Geometry = G;
@@ -648,7 +653,7 @@ std::string TWaylandSaver::Open() {
   if (!Compositor || CompositorVersion < 4)
     return "the Wayland compositor offers no wl_compositor of version 4 or later";
   if (!Shm) return "the Wayland compositor offers no shared memory (wl_shm)";
-  if (Format == TShmFormat::None)
+  if (Format == TShmFormat::Unusable)
     return "the Wayland compositor offers no 32-bit pixel format Tolvane can draw "
            "(wl_shm XRGB8888 or ARGB8888)";
   if (Background() && !LayerShell)
