@@ -37,6 +37,12 @@ as_user() {
   setpriv --reuid="$user" --regid="$user" --init-groups env -u DISPLAY -u WAYLAND_DISPLAY \
     HOME="/home/$user" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$@"
 }
+# The same, for a program started in the background: the process id ($!) is then the
+# program's own.
+as_user_exec() {
+  exec setpriv --reuid="$user" --regid="$user" --init-groups env -u DISPLAY -u WAYLAND_DISPLAY \
+    HOME="/home/$user" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$@"
+}
 stop() { kill "$@" 2>/dev/null || true; for p in "$@"; do wait "$p" 2>/dev/null || true; done; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 percent() { awk -v t="$1" -v s="$seconds" -v k="$tick" 'BEGIN { printf "%.1f", 100 * t / k / s }'; }
@@ -45,17 +51,18 @@ start_sway() {
   rm -rf "$work/run"
   install -d -o "$user" -m 700 "$work/run"
   printf 'xwayland disable\noutput HEADLESS-1 mode %s\n' "$size" >"$work/sway.conf"
-  as_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  as_user_exec WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_HEADLESS_OUTPUTS=1 sway -c "$work/sway.conf" >/dev/null 2>&1 &
   sway_pid=$!
   pids+=("$sway_pid")
-  for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] || [ -S "$work/run/wayland-0" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do ls "$work"/run/sway-ipc.*.sock >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 1
   socket=$(cd "$work/run" && ls wayland-? | head -1)
 }
 
 measure_wayland() {
   start_sway
-  as_user WAYLAND_DISPLAY="$socket" "$build/tolvane" --wayland >/dev/null 2>&1 &
+  as_user_exec WAYLAND_DISPLAY="$socket" "$build/tolvane" --wayland >/dev/null 2>&1 &
   local saver=$!
   pids+=("$saver")
   sleep "$settle"
@@ -96,7 +103,7 @@ done
 # Frames while no frame callback comes: the output asleep for 5 s, then awake for 5 s.
 start_sway
 swaysock() { ls "$work"/run/sway-ipc.*.sock; }
-as_user WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client "$build/tolvane" --wayland \
+as_user_exec WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client "$build/tolvane" --wayland \
   >/dev/null 2>"$work/log" &
 saver=$!
 pids+=("$saver")
