@@ -21,7 +21,9 @@ packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev xvfb xdotool
-            x11-apps x11-utils x11-xserver-utils xscreensaver imagemagick)
+            x11-apps x11-utils x11-xserver-utils xscreensaver imagemagick
+            libwayland-dev libwayland-bin wayland-protocols sway grim wtype cage xwayland
+            util-linux passwd)
 fi
 missing=()
 for p in "${packages[@]}"; do

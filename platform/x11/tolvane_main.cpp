@@ -1,5 +1,6 @@
-// tolvane: the saver on X11. Reads the command line, then runs the saver on the display
-// or answers the settings and password switches without one.
+// tolvane: the saver on X11 or Wayland. Reads the command line, then runs the saver on
+// the display or the compositor, or answers the settings and password switches without
+// one.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include "platform/x11/x11_options.h"
 #include "platform/x11/x11_saver.h"
 #include "platform/x11/x11_signals.h"
+#if TOLVANE_WAYLAND
+#include "platform/wayland/wayland_saver.h"
+#endif
 #include "settings/settings.h"
 
 namespace {
@@ -42,9 +46,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "tolvane: %s\n", Error.c_str());
     return Options.ErrorStatus;
   }
+  const char *WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
   if (Options.Mode == X11Mode::Default) {
     const char *Display = std::getenv("DISPLAY");
-    Options.Mode = Display != nullptr && *Display != '\0' ? X11Mode::Window : X11Mode::Settings;
+    const bool Shown = (Display != nullptr && *Display != '\0') ||
+                       (WaylandDisplay != nullptr && *WaylandDisplay != '\0');
+    Options.Mode = Shown ? X11Mode::Window : X11Mode::Settings;
   }
   switch (Options.Mode) {
     case X11Mode::Help: std::fputs(X11Usage().c_str(), stdout); return 0;
@@ -61,7 +68,18 @@ int main(int argc, char **argv) {
   if (!UsesSettingsFile(Options)) IniPath[0] = '\0';
   MisailNumOverride = Options.MisailNum;
   if (Options.Markers) BaseVisibleOverride = int8_t{*Options.Markers};
-  const int Status = RunX11Saver(Options, argc, argv);
-  DieOfStopSignal();
+  int Status;
+  if (PicksWayland(Options, WaylandDisplay)) {
+#if TOLVANE_WAYLAND
+    Status = RunWaylandSaver(Options);
+#else
+    std::fputs("tolvane: this build has no Wayland support\n", stderr);
+    return 1;
+#endif
+  } else {
+    Status = RunX11Saver(Options, argc, argv);
+  }
+  // A live background is ended by the session's SIGTERM as its normal end.
+  if (Options.Mode != X11Mode::Background) DieOfStopSignal();
   return Status;
 }

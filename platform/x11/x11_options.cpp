@@ -17,17 +17,22 @@ std::string Span(int64_t Low, int64_t High) {
 // The --help text; the ranges and defaults from the constants that rule them.
 std::string UsageText() {
   std::string U =
-      "usage: tolvane [--window | --root | --window-id ID | --fullscreen] [--delay MICROSECONDS]\n"
+      "usage: tolvane [--window | --root | --window-id ID | --fullscreen | --wayland |\n"
+      "                --background] [--delay MICROSECONDS]\n"
       "               [--misailnum N] [--markers | --no-markers] [--fps] [--seed S]\n"
       "               [--scale N|auto] [--display NAME]\n"
       "       tolvane /s | /p ID | /c | /a\n"
       "       tolvane --help | --version\n"
-      "A missile-defence screen saver for X11.\n"
+      "A missile-defence screen saver for X11 and Wayland.\n"
       "  --window         a window of its own (the default when there is a display)\n"
       "  --root           the root window, or the window in $XSCREENSAVER_WINDOW\n"
       "  --window-id ID   inside window ID (decimal or 0x-hex), until it goes away; wins\n"
       "                   over --root, as XScreenSaver's preview gives both\n"
-      "  --fullscreen     covers the screen until a key, a button or a mouse move\n";
+      "  --fullscreen     covers the screen until a key, a button or a mouse move\n"
+      "  --wayland        the same on a Wayland compositor: a battle on every output, over\n"
+      "                   everything (layer-shell), else a full-screen window on each\n"
+      "  --background     a live background on every Wayland output (layer-shell), under\n"
+      "                   the windows, taking no input, until SIGTERM or SIGINT\n";
   U += "  --delay US       microseconds per battle tick, " +
        Span(MinDelayMicroseconds, MaxDelayMicroseconds) + " (default " +
        std::to_string(DefaultDelayMicroseconds) + ")\n";
@@ -35,14 +40,14 @@ std::string UsageText() {
        std::to_string(DefaultMisailNum) + ")\n";
   U += "  --markers        show the launcher markers (the default)\n"
        "  --no-markers     hide the launcher markers\n"
-       "  --fps            show the tick rate and the CPU load in a corner\n";
+       "  --fps            show the tick rate and the CPU load in a corner (X11 only)\n";
   U +=
       "  --seed S         a fixed battle seed, " + Span(0, UINT32_MAX) + ", for a repeatable run\n";
   U += "  --scale N|auto   each pixel of the battle as N x N screen pixels, " +
        Span(1, MaxPixelScale) + "; auto (the\n";
   U += "                   default) from the screen's density: Xft.dpi where set, else its\n"
        "                   size in millimetres where plausible, else 1\n"
-       "  --display NAME   the X display (default $DISPLAY)\n"
+       "  --display NAME   the X display (default $DISPLAY); runs on X11 even under Wayland\n"
        "  --help, -h       this text\n"
        "  --version        the version\n"
        "Options take one dash or two. The Windows switches: /s full screen, /p ID inside a\n"
@@ -50,7 +55,9 @@ std::string UsageText() {
        "Settings: in a window it is given (--root, --window-id) the options are all there is;\n"
        "in its own window and under the Windows switches the settings file holds them,\n"
        "--misailnum and the marker options override it for one run, and it is saved at a\n"
-       "clean end when they were not given.\n";
+       "clean end when they were not given.\n"
+       "Wayland: with WAYLAND_DISPLAY set, --window, --fullscreen (and /s) and no mode at\n"
+       "all run on the Wayland compositor; --root, --window-id and --display stay on X11.\n";
   return U;
 }
 
@@ -60,6 +67,8 @@ const char *ModeName(X11Mode Mode) {
     case X11Mode::Root: return "--root";
     case X11Mode::WindowId: return "--window-id";
     case X11Mode::Fullscreen: return "--fullscreen";
+    case X11Mode::Wayland: return "--wayland";
+    case X11Mode::Background: return "--background";
     case X11Mode::Help: return "--help";
     case X11Mode::Version: return "--version";
     default: return "a mode";
@@ -127,6 +136,8 @@ const TOption<X11Options> Options[] = {
     {"window", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Window>},
     {"root", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Root>},
     {"fullscreen", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Fullscreen>},
+    {"wayland", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Wayland>},
+    {"background", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Background>},
     {"help", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Help>},
     {"h", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Help>},
     {"version", TTakes::Nothing, 0, 0, SetsMode<X11Mode::Version>},
@@ -177,6 +188,18 @@ const std::string &X11Usage() {
 
 bool UsesSettingsFile(const X11Options &O) {
   return O.WindowsSwitch || (O.Mode != X11Mode::Root && O.Mode != X11Mode::WindowId);
+}
+
+bool PicksWayland(const X11Options &O, const char *WaylandDisplay) {
+  switch (O.Mode) {
+    case X11Mode::Wayland:
+    case X11Mode::Background: return true;
+    case X11Mode::Window:
+    case X11Mode::Fullscreen:
+    case X11Mode::Default:
+      return O.Display.empty() && WaylandDisplay != nullptr && *WaylandDisplay != '\0';
+    default: return false;
+  }
 }
 
 bool ParseWindowId(const char *Text, uint32_t &Id) {

@@ -1,4 +1,4 @@
-// The command line of the X11 saver: XScreenSaver-style options (one or two dashes), or
+// The command line of the saver, on X11 and on Wayland: XScreenSaver-style options (one or two dashes), or
 // the Windows saver switches read by the same table as on Windows. No X11 header here,
 // so that the parser can be tested and fuzzed without a display.
 #pragma once
@@ -17,7 +17,9 @@ enum class X11Mode {
   Window,      // a top-level window of its own
   Root,        // the root window, or $XSCREENSAVER_WINDOW
   WindowId,    // inside a given window
-  Fullscreen,  // covers the screen, ends on input
+  Fullscreen,  // covers the screen, ends on input (under Wayland: as Wayland)
+  Wayland,     // the saver on a Wayland compositor: every output, ends on input
+  Background,  // a live background under a Wayland compositor's windows, no input
   Settings,    // prints where the settings file is and what it holds
   Password,    // explains that there is no saver password here
   Help,
@@ -40,6 +42,11 @@ struct X11Options {
   // One battle tick per period.
   int64_t DelayMicroseconds = DefaultDelayMicroseconds;
 };
+
+// Whether the run goes to a Wayland compositor: --wayland and --background always;
+// --root, --window-id and --display never (they name X11 things); the other drawing
+// modes when WaylandDisplay (the WAYLAND_DISPLAY variable) names one.
+bool PicksWayland(const X11Options &Options, const char *WaylandDisplay);
 
 // Parses argv[1..argc-1]. On failure returns false with a one-line message (no program
 // name, no line end) in Error and the exit status in Options.ErrorStatus: 2 for a bad
