@@ -2,8 +2,7 @@
 # Measures the Wayland saver beside the X11 one, taking turns in one run: the CPU of
 # `tolvane --wayland` plus headless sway (pixman) against `tolvane --fullscreen` plus
 # Xvfb, both at one output of WxH and the defaults, as % of one core; then the frames the
-# Wayland saver commits while its output sleeps (`swaymsg output ... dpms off`: no frame
-# callback comes), counted from libwayland's own log (WAYLAND_DEBUG) in a run of its own.
+# Wayland saver commits while no frame callback comes.
 # Not part of the test suite: run it by hand, as root (sway runs as a user of its own).
 #   usage: tests/wayland/measure_cpu.sh [BUILD_DIR] [SECONDS] [ROUNDS] [WxH]
 #   defaults: build 30 2 1920x1080
@@ -100,22 +99,30 @@ for _ in $(seq "$rounds"); do
   measure_x11
 done
 
-# Frames while no frame callback comes: the output asleep for 5 s, then awake for 5 s.
+# Frames while no frame callback comes, counted from libwayland's own log: a window on a
+# workspace that is not shown (sway sends it no frame callback), 5 s hidden, then 5 s
+# shown; and the full-screen saver with its output's DPMS off.
 start_sway
 swaysock() { ls "$work"/run/sway-ipc.*.sock; }
-as_user_exec WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client "$build/tolvane" --wayland \
-  >/dev/null 2>"$work/log" &
-saver=$!
-pids+=("$saver")
-sleep "$settle"
-commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$work/log" || true; }
-as_user SWAYSOCK="$(swaysock)" swaymsg output HEADLESS-1 dpms off >/dev/null
-sleep 1  # a frame already asked for may still come
-a=$(commits)
-sleep 5
-b=$(commits)
-as_user SWAYSOCK="$(swaysock)" swaymsg output HEADLESS-1 dpms on >/dev/null
-sleep 5
-c=$(commits)
-stop "$saver" "$sway_pid"
-echo "frames committed in 5 s with the output asleep: $((b - a)); awake again: $((c - b))"
+swaymsg_() { as_user SWAYSOCK="$(swaysock)" swaymsg "$@" >/dev/null; }
+commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$1" || true; }
+count_frames() {  # MODE HIDE SHOW
+  as_user_exec WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client "$build/tolvane" "$1" \
+    >/dev/null 2>"$work/log" &
+  local saver=$! a b c
+  pids+=("$saver")
+  sleep "$settle"
+  swaymsg_ "$2"
+  sleep 1  # a frame already asked for may still come
+  a=$(commits "$work/log")
+  sleep 5
+  b=$(commits "$work/log")
+  swaymsg_ "$3"
+  sleep 5
+  c=$(commits "$work/log")
+  stop "$saver"
+  echo "$1: frames committed in 5 s with no frame callback: $((b - a)); shown again: $((c - b))"
+}
+count_frames --window '[app_id=tolvane] move to workspace 2' 'workspace 2'
+count_frames --wayland 'output HEADLESS-1 dpms off' 'output HEADLESS-1 dpms on'
+stop "$sway_pid"

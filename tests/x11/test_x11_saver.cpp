@@ -37,13 +37,14 @@ std::string Hex(unsigned long Id) {
 
 using TEnv = std::map<std::string, std::optional<std::string>>;
 
-// The saver's environment: this test's display (DisplayName, else the default server)
-// and a settings directory of its own.
+// The saver's environment: this test's display (DisplayName, else the default server),
+// no Wayland compositor, and a settings directory of its own.
 TEnv SaverEnv(const std::string &ConfigDir, const std::string &DisplayName = {}) {
   return {{"DISPLAY", DisplayName.empty() ? TXvfb::Get().Name() : DisplayName},
           {"XDG_CONFIG_HOME", ConfigDir},
           {"HOME", ConfigDir},
-          {"XSCREENSAVER_WINDOW", std::nullopt}};
+          {"XSCREENSAVER_WINDOW", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt}};  // X11 even inside a Wayland session
 }
 
 Window MakeWindow(Display *D, int Width, int Height) {
