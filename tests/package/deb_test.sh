@@ -12,7 +12,7 @@ deb=${1:?usage: deb_test.sh DEB}
 [ "$(id -u)" -eq 0 ] || { echo "FAIL deb_test.sh installs the package, so it needs root"; exit 1; }
 deb=$(realpath "$deb")
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh lintian man-db desktop-file-utils xvfb xauth
+bash tools/install-deps.sh lintian man-db desktop-file-utils xvfb xauth sway grim imagemagick
 
 pkg=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
@@ -130,7 +130,8 @@ man_renders() {
     awk '/^NAME/ { getline; sub(/^ +/, ""); print; exit }')
   [ "$name" = "$2" ] || { echo "NAME section: '$name'"; return 1; }
 }
-check "man 6 tolvane renders" man_renders tolvane "tolvane - a missile-defence screen saver for X11"
+check "man 6 tolvane renders" man_renders tolvane \
+  "tolvane - a missile-defence screen saver for X11 and Wayland"
 check "man 6 tolvane-sim renders" man_renders tolvane-sim \
   "tolvane-sim - run the Tolvane battle headless and record it"
 
@@ -185,6 +186,53 @@ opens_window() {
   [ "$status" -eq 124 ] || { echo "tolvane --window ended with status $status"; return 1; }
 }
 check "tolvane --window runs in a window on Xvfb" opens_window
+
+# The live background on a Wayland compositor (headless sway, which will not run as root:
+# both run as a user of the test's own): it draws the battle on its output, and the
+# session's SIGTERM ends it with status 0.
+# wayland_background USER RUNTIME_DIR
+wayland_background() {
+  local user=$1 run=$2 sway_pid saver status=0 socket="" lit=0
+  # setpriv and env exec what they run: a process id taken here is the program's own.
+  local as_user=(setpriv --reuid="$user" --regid="$user" --init-groups env -i PATH=$syspath
+    HOME="$run" XDG_RUNTIME_DIR="$run" XDG_CONFIG_HOME="$run/config")
+  printf 'xwayland disable\noutput HEADLESS-1 mode 640x480\n' >"$run/sway.conf"
+  "${as_user[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_HEADLESS_OUTPUTS=1 sway -c "$run/sway.conf" >"$run/sway.log" 2>&1 &
+  sway_pid=$!
+  for _ in $(seq 100); do
+    socket=$(cd "$run" && ls wayland-? 2>/dev/null | head -1) || true
+    [ -n "$socket" ] && break
+    sleep 0.1
+  done
+  if [ -z "$socket" ]; then
+    kill "$sway_pid"; wait "$sway_pid" 2>/dev/null
+    echo "sway did not start"; tail -n 5 "$run/sway.log"; return 1
+  fi
+  "${as_user[@]}" WAYLAND_DISPLAY="$socket" tolvane --background >"$run/saver.log" 2>&1 &
+  saver=$!
+  # The markers' lime and the sprites: more than a few lit pixels on the black field.
+  for _ in $(seq 40); do
+    sleep 0.25
+    "${as_user[@]}" WAYLAND_DISPLAY="$socket" grim "$run/shot.png" 2>/dev/null || continue
+    lit=$(convert "$run/shot.png" -threshold 10% -format '%[fx:int(mean*w*h)]' info:)
+    [ "$lit" -gt 100 ] && break
+  done
+  kill -TERM "$saver"; wait "$saver" || status=$?
+  kill "$sway_pid"; wait "$sway_pid" 2>/dev/null
+  [ "$status" -eq 0 ] || { echo "ended with status $status"; cat "$run/saver.log"; return 1; }
+  [ "$lit" -gt 100 ] || { echo "only $lit lit pixels on the output"; return 1; }
+}
+with_wayland_user() {
+  local user=tolvane-deb-test run status=0
+  id "$user" >/dev/null 2>&1 || useradd -M -d /nonexistent "$user" || return 1
+  # Its runtime folder outside the scratch folder, which only root may enter.
+  run=$(mktemp -d) && chown "$user": "$run" && wayland_background "$user" "$run" || status=$?
+  userdel "$user"
+  rm -rf "$run"
+  return "$status"
+}
+check "tolvane --background draws on headless sway and ends by SIGTERM with 0" with_wayland_user
 
 removes() {
   local status
