@@ -146,7 +146,7 @@ struct TSaverWindow {
 class TX11Saver {
  public:
   TX11Saver(Display *Dpy, const X11Options &Options, int Argc, char **Argv)
-      : D(Dpy), O(Options), Argc(Argc), Argv(Argv), Screen(DefaultScreen(Dpy)),
+      : D(Dpy), O(Options), Argc(Argc), Screen(DefaultScreen(Dpy)), Argv(Argv),
         Root(RootWindow(Dpy, Screen)), Pacer(DisplayFrameNanoseconds(Dpy, Root)) {}
   ~TX11Saver();
 
@@ -177,8 +177,8 @@ class TX11Saver {
   Display *D;
   const X11Options &O;
   int Argc;
-  char **Argv;  // for WM_COMMAND
   int Screen;
+  char **Argv;  // for WM_COMMAND
   Window Root;
   TFramePacer Pacer;  // one frame for all the windows: they share a display
   std::string Failure;  // why the run could not go on, when not an X error
@@ -186,27 +186,26 @@ class TX11Saver {
   std::vector<TSaverWindow> Windows;
   Visual *Vis = nullptr;
   int Depth = 0;
+  // The screen's pixel scale, from the options or its density.
+  int32_t WantedScale = 1;
   Atom WmProtocols = 0, WmDeleteWindow = 0;
   Cursor Blank = 0;
   Window Grabbed = 0;  // the window holding the keyboard and pointer grabs, if any
-  bool KeyboardGrabbed = false, PointerGrabbed = false;
   int StartX = INT_MIN, StartY = INT_MIN;  // the pointer at a full-screen start
-  // Full screen: RandR's first event number (-1 without RandR), and whether the monitors
-  // may have changed since they were laid out.
+  // Full screen: RandR's first event number (-1 without RandR).
   int RandrEvents = -1;
-  bool LayoutChanged = false;
   uint32_t NextSeedOffset = 0;  // each battle seeded apart: monitors do not mirror each other
-  // The screen's pixel scale, from the options or its density.
-  int32_t WantedScale = 1;
   TScreenMetrics Metrics{};
   std::unique_ptr<TFpsMeter> Fps;  // on the first window
+  // --window and --fullscreen: no ticks either while the monitors are powered down.
+  // XScreenSaver, which gives the other modes their window, ends its savers then itself.
+  std::optional<TMonitorPower> Power;
+  bool KeyboardGrabbed = false, PointerGrabbed = false;
+  bool LayoutChanged = false;  // full screen: the monitors may have changed since laid out
   bool Quit = false;
   // --window: mapped and not fully covered; no ticks while it cannot be seen. Other
   // modes draw in windows that are shown or whose showing is not ours to judge.
   bool OwnMapped = true, OwnObscured = false;
-  // --window and --fullscreen: no ticks either while the monitors are powered down.
-  // XScreenSaver, which gives the other modes their window, ends its savers then itself.
-  std::optional<TMonitorPower> Power;
   bool PoweredDown = false;
 };
 

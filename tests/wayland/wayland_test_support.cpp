@@ -2,19 +2,22 @@
 // After gtest: Xlib's macros come with the X11 support.
 #include "tests/wayland/wayland_test_support.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/png_files.h"
 
 namespace {
 
 bool UserIds(uid_t &Uid, gid_t &Gid) {
+  // The tests run their children from one thread: no reentrancy to fear.
+  // cppcheck-suppress getpwnamCalled
   const passwd *P = getpwnam(WaylandTestUser);
   if (!P) return false;
   Uid = P->pw_uid;
@@ -43,29 +46,28 @@ std::string UserDir(const std::string &Tag) {
   return Template;
 }
 
+// The names in a directory; none when it cannot be read.
+std::vector<std::string> Names(const std::string &Dir) {
+  std::vector<std::string> List;
+  std::error_code Error;
+  for (const auto &E : std::filesystem::directory_iterator(Dir, Error))
+    List.push_back(E.path().filename().string());
+  return List;
+}
+
 // The socket the compositor made in its runtime directory, or empty.
 std::string FindSocket(const std::string &Dir) {
   std::string Found;
-  if (DIR *D = opendir(Dir.c_str())) {
-    while (const dirent *E = readdir(D)) {
-      const std::string Name = E->d_name;
-      if (Name.rfind("wayland-", 0) == 0 && Name.find(".lock") == std::string::npos) Found = Name;
-    }
-    closedir(D);
-  }
+  for (const std::string &Name : Names(Dir))
+    if (Name.rfind("wayland-", 0) == 0 && Name.find(".lock") == std::string::npos) Found = Name;
   return Found;
 }
 
 // The sway IPC socket in the runtime directory, or empty.
 std::string FindIpcSocket(const std::string &Dir) {
   std::string Found;
-  if (DIR *D = opendir(Dir.c_str())) {
-    while (const dirent *E = readdir(D)) {
-      const std::string Name = E->d_name;
-      if (Name.rfind("sway-ipc.", 0) == 0) Found = Dir + "/" + Name;
-    }
-    closedir(D);
-  }
+  for (const std::string &Name : Names(Dir))
+    if (Name.rfind("sway-ipc.", 0) == 0) Found = Dir + "/" + Name;
   return Found;
 }
 

@@ -5,11 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh cmake ninja-build clang clang-tidy cppcheck libgtest-dev libgmock-dev \
-  libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+  libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev \
+  libwayland-dev libwayland-bin wayland-protocols pkg-config
 
 start=$SECONDS
 build=build-tidy  # the tidy preset's: configured only, every optional part on
 cmake --preset tidy >/dev/null
+# The Wayland protocols' client headers are generated at build time: make them first.
+cmake --build "$build" --target tolvane_wayland_protocols >/dev/null
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
