@@ -189,3 +189,13 @@ describe('the first preferred language the page speaks', () => {
       }));
   }
 });
+
+// A longer hint than the English one wraps in a narrow window rather than running off it.
+test('the hint stays within a narrow window', () =>
+  withPage(env.browser, { locale: 'fr-FR', viewport: { width: 360, height: 640 } },
+    async (page) => {
+      await load(page, env.url, 'seed=1');
+      const box = await page.locator('#hint').boundingBox();
+      assert.ok(box.x >= 0 && box.x + box.width <= 360, JSON.stringify(box));
+      assert.ok(await page.locator('#hint').evaluate((h) => h.scrollWidth <= h.clientWidth));
+    }));
