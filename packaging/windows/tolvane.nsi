@@ -82,21 +82,85 @@ Var Saver ; the installed Tolvane.scr
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.PlainTitle
 !insertmacro MUI_UNPAGE_FINISH
 
+; The system's display language picks one; English, the first, for any other.
 !insertmacro MUI_LANGUAGE English
 !insertmacro MUI_LANGUAGE Japanese
+!insertmacro MUI_LANGUAGE German
+!insertmacro MUI_LANGUAGE French
+!insertmacro MUI_LANGUAGE Spanish
+!insertmacro MUI_LANGUAGE PortugueseBR
+!insertmacro MUI_LANGUAGE Italian
+!insertmacro MUI_LANGUAGE Russian
+!insertmacro MUI_LANGUAGE SimpChinese
+; NSIS's Korean has no texts for the users page: ours.
+!define MULTIUSER_TEXT_INSTALLMODE_TITLE "사용자 선택"
+!define MULTIUSER_TEXT_INSTALLMODE_SUBTITLE "$(^NameDA)을(를) 설치할 사용자를 선택하십시오."
+!define MULTIUSER_INNERTEXT_INSTALLMODE_TOP \
+  "$(^NameDA)을(를) 나만 사용하도록 설치할지, 이 컴퓨터의 모든 사용자용으로 설치할지 선택하십시오. $(^ClickNext)"
+!define MULTIUSER_INNERTEXT_INSTALLMODE_ALLUSERS "이 컴퓨터를 사용하는 모든 사용자용으로 설치"
+!define MULTIUSER_INNERTEXT_INSTALLMODE_CURRENTUSER "나만 사용하도록 설치"
+!insertmacro MUI_LANGUAGE Korean
 
+; Our own few texts; NSIS brings its pages' own in each language.
 LangString MakeCurrentText ${LANG_ENGLISH} "Make Tolvane the current screen saver"
 LangString MakeCurrentText ${LANG_JAPANESE} "Tolvane を現在のスクリーン セーバーにする"
+LangString MakeCurrentText ${LANG_GERMAN} "Tolvane als aktuellen Bildschirmschoner festlegen"
+LangString MakeCurrentText ${LANG_FRENCH} "Faire de Tolvane l’écran de veille actuel"
+LangString MakeCurrentText ${LANG_SPANISH} "Usar Tolvane como protector de pantalla actual"
+LangString MakeCurrentText ${LANG_PORTUGUESEBR} "Usar o Tolvane como proteção de tela atual"
+LangString MakeCurrentText ${LANG_ITALIAN} "Imposta Tolvane come screen saver attuale"
+LangString MakeCurrentText ${LANG_RUSSIAN} "Сделать Tolvane текущей заставкой"
+LangString MakeCurrentText ${LANG_SIMPCHINESE} "将 Tolvane 设为当前屏幕保护程序"
+LangString MakeCurrentText ${LANG_KOREAN} "Tolvane을 현재 화면 보호기로 설정"
 LangString OpenSettingsText ${LANG_ENGLISH} "Open the screen saver settings"
 LangString OpenSettingsText ${LANG_JAPANESE} "スクリーン セーバーの設定を開く"
+LangString OpenSettingsText ${LANG_GERMAN} "Bildschirmschonereinstellungen öffnen"
+LangString OpenSettingsText ${LANG_FRENCH} "Ouvrir les paramètres de l’écran de veille"
+LangString OpenSettingsText ${LANG_SPANISH} "Abrir la configuración del protector de pantalla"
+LangString OpenSettingsText ${LANG_PORTUGUESEBR} "Abrir as configurações de proteção de tela"
+LangString OpenSettingsText ${LANG_ITALIAN} "Apri le impostazioni dello screen saver"
+LangString OpenSettingsText ${LANG_RUSSIAN} "Открыть параметры заставки"
+LangString OpenSettingsText ${LANG_SIMPCHINESE} "打开屏幕保护程序设置"
+LangString OpenSettingsText ${LANG_KOREAN} "화면 보호기 설정 열기"
 LangString InstallModeText ${LANG_ENGLISH} \
   "Choose whether to install Tolvane for everyone who uses this computer or just for you. $(^ClickInstall)"
 LangString InstallModeText ${LANG_JAPANESE} \
   "Tolvane をこのコンピューターのすべてのユーザーにインストールするか、自分のみにインストールするかを選んでください。$(^ClickInstall)"
+LangString InstallModeText ${LANG_GERMAN} \
+  "Wählen Sie, ob Tolvane für alle Benutzer dieses Computers oder nur für Sie installiert werden soll. $(^ClickInstall)"
+LangString InstallModeText ${LANG_FRENCH} \
+  "Choisissez d’installer Tolvane pour tous les utilisateurs de cet ordinateur ou seulement pour vous. $(^ClickInstall)"
+LangString InstallModeText ${LANG_SPANISH} \
+  "Elija si desea instalar Tolvane para todos los usuarios de este equipo o solo para usted. $(^ClickInstall)"
+LangString InstallModeText ${LANG_PORTUGUESEBR} \
+  "Escolha se deseja instalar o Tolvane para todos que usam este computador ou apenas para você. $(^ClickInstall)"
+LangString InstallModeText ${LANG_ITALIAN} \
+  "Scegli se installare Tolvane per tutti gli utenti di questo computer o solo per te. $(^ClickInstall)"
+LangString InstallModeText ${LANG_RUSSIAN} \
+  "Выберите, установить Tolvane для всех пользователей этого компьютера или только для вас. $(^ClickInstall)"
+LangString InstallModeText ${LANG_SIMPCHINESE} "请选择为这台计算机的所有用户安装 Tolvane，还是仅为你安装。$(^ClickInstall)"
+LangString InstallModeText ${LANG_KOREAN} \
+  "이 컴퓨터의 모든 사용자용으로 Tolvane을 설치할지, 본인용으로만 설치할지 선택하십시오. $(^ClickInstall)"
 LangString ForEveryoneText ${LANG_ENGLISH} "For everyone"
 LangString ForEveryoneText ${LANG_JAPANESE} "すべてのユーザー"
+LangString ForEveryoneText ${LANG_GERMAN} "Für alle Benutzer"
+LangString ForEveryoneText ${LANG_FRENCH} "Pour tous les utilisateurs"
+LangString ForEveryoneText ${LANG_SPANISH} "Para todos los usuarios"
+LangString ForEveryoneText ${LANG_PORTUGUESEBR} "Para todos"
+LangString ForEveryoneText ${LANG_ITALIAN} "Per tutti gli utenti"
+LangString ForEveryoneText ${LANG_RUSSIAN} "Для всех пользователей"
+LangString ForEveryoneText ${LANG_SIMPCHINESE} "所有用户"
+LangString ForEveryoneText ${LANG_KOREAN} "모든 사용자"
 LangString JustForMeText ${LANG_ENGLISH} "Just for me"
 LangString JustForMeText ${LANG_JAPANESE} "自分のみ"
+LangString JustForMeText ${LANG_GERMAN} "Nur für mich"
+LangString JustForMeText ${LANG_FRENCH} "Seulement pour moi"
+LangString JustForMeText ${LANG_SPANISH} "Solo para mí"
+LangString JustForMeText ${LANG_PORTUGUESEBR} "Somente para mim"
+LangString JustForMeText ${LANG_ITALIAN} "Solo per me"
+LangString JustForMeText ${LANG_RUSSIAN} "Только для меня"
+LangString JustForMeText ${LANG_SIMPCHINESE} "仅限我"
+LangString JustForMeText ${LANG_KOREAN} "나만"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} ProductName "Tolvane"

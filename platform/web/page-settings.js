@@ -1,9 +1,8 @@
 // The two settings: kept in local storage as the settings file's text, and changed in a
-// panel of the settings dialog's controls and texts.
+// panel of the settings dialog's controls and texts (page-words.js puts them in place).
 'use strict';
 
 const StorageKey = 'Tolvane.ini';
-const LimitText = '敵の飛来数　＝　';
 
 const settingsStore = {
   // The stored text; null when there is none, as when there is no settings file.
@@ -51,11 +50,11 @@ function settingsPanel(core, settings, limits, { bare, changed }) {
   opener.addEventListener('click', () => {
     markersBox.checked = settings.markers !== 0;
     limit.value = String(limits.clampMisailNum(settings.misailnum));
-    limitLabel.textContent = LimitText + settings.misailnum;  // as loaded, unclamped
+    limitLabel.textContent = words.limit + settings.misailnum;  // as loaded, unclamped
     dialog.showModal();
     markersBox.focus();
   });
-  limit.addEventListener('input', () => { limitLabel.textContent = LimitText + limit.value; });
+  limit.addEventListener('input', () => { limitLabel.textContent = words.limit + limit.value; });
   document.getElementById('cancel').addEventListener('click', () => dialog.close());
   document.getElementById('close').addEventListener('click', () => dialog.close());
   dialog.addEventListener('close', () => {

@@ -2,36 +2,13 @@
 // classic scripts, loaded in order by index.html (a page opened as a file cannot load
 // modules); each names what it gives the others once, and this one, the last, puts them
 // together:
+//   page-words.js      language, words: the page's language and its texts, in place
 //   page-core.js       loadCore, coreLimits: the battle's core and the limits it names
 //   page-address.js    readAddress: what the address asks for
 //   page-wallpaper.js  wallpaper: a wallpaper program's settings
 //   page-settings.js   settingsStore, settingsPanel: the two settings and their panel
 //   page-field.js      battleField: the battle on the canvas, at 100 ticks a second
 'use strict';
-
-// The page's own words (not the dialog's), in English or, where the browser prefers it,
-// Japanese.
-const Words = {
-  en: {
-    hint: 'Click or press Enter for full screen; S for settings',
-    touchHint: 'Tap: settings; tap again: full screen',
-    still: 'Motion is reduced: this is a still picture. Click or press Enter to run the battle.',
-    failed: 'The battle could not be loaded: tolvane-core.js or tolvane-core.wasm is ' +
-            'missing or damaged.',
-    field: 'Tolvane: enemy missiles fall and are shot down',
-  },
-  ja: {
-    hint: 'クリックまたは Enter キーで全画面、S キーで設定',
-    touchHint: 'タップで設定、もう一度タップで全画面',
-    still: '動きを減らす設定のため静止画です。クリックまたは Enter キーで動き出します。',
-    failed: '読み込めませんでした。tolvane-core.js か tolvane-core.wasm がないか、' +
-            '壊れています。',
-    field: 'Tolvane: 落ちてくる敵ミサイルを迎撃します',
-  },
-};
-const language = (navigator.languages?.[0] ?? navigator.language ?? '').toLowerCase()
-  .startsWith('ja') ? 'ja' : 'en';
-const words = Words[language];
 
 // Tells something on the page in a line of its own: the hint, the still picture's note,
 // a failure.

@@ -8,8 +8,8 @@
 const Version = '@VERSION@';
 const Cache = `tolvane-${Version}`;
 const Files = [
-  './', 'index.html', 'page.js', 'page-core.js', 'page-address.js', 'page-wallpaper.js',
-  'page-settings.js', 'page-field.js', 'tolvane-core.js', 'tolvane-core.wasm',
+  './', 'index.html', 'page.js', 'page-words.js', 'page-core.js', 'page-address.js',
+  'page-wallpaper.js', 'page-settings.js', 'page-field.js', 'tolvane-core.js', 'tolvane-core.wasm',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
   'apple-touch-icon.png',
 ];

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/texts.h"
+
 static int64_t PerformanceCounter() {
   LARGE_INTEGER Now;
   QueryPerformanceCounter(&Now);
@@ -154,7 +156,7 @@ TBitBtn::~TBitBtn() {
 
 void TBitBtn::Create(HWND Parent, TKind Kind, RECT Bounds, HFONT Font) {
   const bool Ok = Kind == bkOK;
-  TControl::Create(Parent, WC_BUTTONW, Ok ? L"OK" : L"ｷｬﾝｾﾙ",
+  TControl::Create(Parent, WC_BUTTONW, ResourceText(Ok ? IDS_OK : IDS_CANCEL).c_str(),
                    (Ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, Bounds,
                    Ok ? IDOK : IDCANCEL, Font);
   Glyph = MakeGlyph(Ok ? TickRows : CrossRows);

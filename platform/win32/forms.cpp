@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/pictures.h"
+#include "platform/win32/texts.h"
 
 TApplication *Application = nullptr;
 
@@ -25,8 +26,11 @@ void TWinForm::CreateHandle(int Width, int Height) {
   Handle = CreateWindowExW(P.ExStyle, FormClass, P.Caption, P.Style, P.X, P.Y, P.Width, P.Height,
                            P.WndParent, nullptr, GetModuleHandleW(nullptr), this);
   if (!Handle) {
-    wchar_t Text[96];
-    std::swprintf(Text, 96, L"ウィンドウを作成できません (エラー %lu)", GetLastError());
+    const DWORD Error = GetLastError();
+    std::wstring Format = ResourceText(IDS_NO_WINDOW);
+    if (Format.find(L"%lu") == std::wstring::npos) Format = L"CreateWindowEx %lu";
+    wchar_t Text[160];
+    std::swprintf(Text, 160, Format.c_str(), Error);
     throw Exception(Text);
   }
 }
@@ -148,17 +152,35 @@ int ScreenDpi() {
   return Dpi;
 }
 
+const wchar_t FormFontFace[] = L"ＭＳ Ｐゴシック";
+
 TFormFont CreateFormFont(int Dpi) {
   HDC Screen = GetDC(nullptr);
   HFONT Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                            SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FormFontFace);
   HGDIOBJ Old = SelectObject(Screen, Font);
   TEXTMETRICW Metrics{};
   GetTextMetricsW(Screen, &Metrics);
   SelectObject(Screen, Old);
   ReleaseDC(nullptr, Screen);
   return {Font, Metrics.tmHeight > 0 ? int(Metrics.tmHeight) : 15};
+}
+
+HFONT CreatePointFont(const std::wstring &Face, int Points, int Dpi) {
+  return CreateFontW(-MulDiv(Points, Dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Face.c_str());
+}
+
+// ---- Texts --------------------------------------------------------------------------
+
+std::wstring ResourceText(unsigned Id) {
+  // With no buffer, LoadStringW hands out the resource's own text, which has no end mark.
+  const wchar_t *Text = nullptr;
+  const int Length =
+      LoadStringW(GetModuleHandleW(nullptr), Id, reinterpret_cast<LPWSTR>(&Text), 0);
+  return Length > 0 && Text ? std::wstring(Text, size_t(Length)) : std::wstring();
 }
 
 // ---- Pictures -----------------------------------------------------------------------

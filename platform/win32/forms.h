@@ -118,6 +118,15 @@ struct TFormFont {
 };
 TFormFont CreateFormFont(int Dpi = ScreenDpi());
 inline int ScaleToText(int Value, int TextHeight) { return MulDiv(Value, TextHeight, 15); }
+// The forms' font face, which the designed layout belongs to.
+extern const wchar_t FormFontFace[];
+// A font of that face at Points for a screen of Dpi pixels per inch, in the user's
+// character set: the system's dialog font is "MS Shell Dlg 2" at 8 points.
+HFONT CreatePointFont(const std::wstring &Face, int Points, int Dpi = ScreenDpi());
+
+// A text of the string tables (texts.h) in the language the system's resource loader
+// picks for the user; empty when there is none.
+std::wstring ResourceText(unsigned Id);
 
 // A 32-bit top-down DIB section holding a picture (or an icon image).
 HBITMAP MakeBitmap(const TPicture &Picture, HDC Dc);

@@ -3,6 +3,9 @@
 
 #include "platform/win32/controls.h"
 
+#include <string>
+#include <vector>
+
 class TOptDialog : public TWinForm {
  public:
   TOptDialog();
@@ -33,11 +36,22 @@ class TOptDialog : public TWinForm {
   static constexpr DWORD ExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   HFONT Font = nullptr;
   HICON Icon = nullptr;
-  int TextHeight = 15;
+  std::vector<uint8_t> IconPixels;  // the icon's picture, where it is enlarged
+  // The texts of the user's language.
+  std::wstring Caption, LimitText;
 
-  // A place or size laid out at 120 pixels per inch, for this screen.
-  int Scale(int Value) const { return ScaleToText(Value, TextHeight); }
-  RECT Bounds(int Left, int Top, int Width, int Height) const;
+  // Where the controls go, in pixels of this screen, and the client area's size.
+  struct TLayout {
+    int Width, Height;
+    RECT Label1, Image1, Label3, lblMisailNum, chkBaseVisible, trcMisailNum, btnOK, btnCancel;
+    int IconScale;  // the icon's pixels are blocks of this size
+  };
+  // As designed at 120 pixels per inch for the forms' font, scaled to this screen.
+  TLayout DesignedLayout();
+  // For another font: its dialog units, with each text given the room it takes.
+  TLayout MeasuredLayout(const std::wstring &Face);
+  // Picture with each pixel a Scale x Scale block, kept in Pixels.
+  static TPicture ScaledPicture(const TPicture &Picture, int Scale, std::vector<uint8_t> &Pixels);
 };
 
 extern TOptDialog *OptDialog;

@@ -147,6 +147,24 @@ desktop_entry() {
 }
 check "the desktop entry is valid and runs tolvane --window from the PATH" desktop_entry
 
+# Each language has its own name, kind and description, the kind and description in its
+# words rather than the English ones.
+desktop_languages() {
+  local entry=/usr/share/applications/tolvane.desktop lang key value english bad=0
+  for lang in de es fr it ja ko pt_BR ru zh_CN; do
+    for key in Name GenericName Comment; do
+      value=$(sed -n "s/^$key\[$lang\]=//p" "$entry")
+      english=$(sed -n "s/^$key=//p" "$entry")
+      if [ -z "$value" ] || { [ "$key" != Name ] && [ "$value" = "$english" ]; }; then
+        echo "$key[$lang]: '$value'"
+        bad=1
+      fi
+    done
+  done
+  return "$bad"
+}
+check "the desktop entry speaks the nine languages beside English" desktop_languages
+
 # The size a PNG's header gives, "W H".
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }'; }
 icons() {

@@ -153,15 +153,26 @@ describe('the first-load hint', () => {
   }));
 });
 
-test('the controls and the canvas have accessible names', () =>
-  withClockPage({}, async (page) => {
-    assert.equal(await page.getByRole('img', { name: /^Tolvane: / }).count(), 1);
-    await page.getByRole('button', { name: '設定…' }).focus();
-    await page.keyboard.press('Enter');
-    assert.equal(await page.getByRole('slider', { name: '敵の飛来数' }).count(), 1);
-    assert.equal(await page.getByRole('checkbox', { name: '発射台の表示' }).count(), 1);
-    assert.equal(await page.getByRole('dialog', { name: '設定ダイアログ' }).count(), 1);
-  }));
+describe('the controls and the canvas have accessible names', () => {
+  const names = [
+    { locale: 'en-US', canvas: /^Tolvane: enemy missiles/, button: 'Settings…',
+      slider: 'Enemy missiles', checkbox: 'Show launchers', dialog: 'Tolvane Settings',
+      close: 'Close' },
+    { locale: 'ja-JP', canvas: /^Tolvane: 落ちてくる/, button: '設定…', slider: '敵の飛来数',
+      checkbox: '発射台の表示', dialog: '設定ダイアログ', close: '閉じる' },
+  ];
+  for (const { locale, canvas, button, slider, checkbox, dialog, close } of names) {
+    test(locale, () => withClockPage({ locale }, async (page) => {
+      assert.equal(await page.getByRole('img', { name: canvas }).count(), 1);
+      await page.getByRole('button', { name: button }).focus();
+      await page.keyboard.press('Enter');
+      assert.equal(await page.getByRole('slider', { name: slider }).count(), 1);
+      assert.equal(await page.getByRole('checkbox', { name: checkbox }).count(), 1);
+      assert.equal(await page.getByRole('dialog', { name: dialog }).count(), 1);
+      assert.equal(await page.getByRole('button', { name: close, exact: true }).count(), 1);
+    }));
+  }
+});
 
 describe('reduced motion', () => {
   test('a still picture of a running battle and a note until a click', () =>

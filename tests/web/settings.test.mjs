@@ -11,9 +11,9 @@ const env = setup({ before, after });
 const LimitText = '敵の飛来数　＝　';
 
 // A live page whose clock stands still once it runs: no tick moves anything, so a new
-// battle shows exactly its first picture.
+// battle shows exactly its first picture. In Japanese: the panel as the saver's dialog.
 async function stillPage(storedText = null) {
-  const page = await openPage(env.browser);
+  const page = await openPage(env.browser, { locale: 'ja-JP' });
   await page.clock.install();
   if (storedText !== null) {
     await load(page, env.url, 'ticks=0&width=1&height=1');

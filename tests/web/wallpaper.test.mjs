@@ -19,8 +19,9 @@ describe('the wallpaper programs\' files', () => {
     assert.equal(info.IsAbsolutePath, false);
     assert.ok(existsSync(join(webDir, info.Thumbnail)), info.Thumbnail);
     assert.deepEqual(json('LivelyProperties.json'), {
-      misailnum: { type: 'slider', value: 100, text: '敵の飛来数', min: 10, max: 256, step: 1 },
-      markers: { type: 'checkbox', value: true, text: '発射台の表示' },
+      misailnum: { type: 'slider', value: 100, text: 'Enemy missiles', min: 10, max: 256,
+                   step: 1 },
+      markers: { type: 'checkbox', value: true, text: 'Show launchers' },
     });
   });
 
@@ -31,8 +32,9 @@ describe('the wallpaper programs\' files', () => {
     assert.ok(existsSync(join(webDir, project.preview)), project.preview);
     const { misailnum, markers } = project.general.properties;
     assert.deepEqual([misailnum.type, misailnum.text, misailnum.value, misailnum.min,
-                      misailnum.max, misailnum.step], ['slider', '敵の飛来数', 100, 10, 256, 1]);
-    assert.deepEqual([markers.type, markers.text, markers.value], ['bool', '発射台の表示', true]);
+                      misailnum.max, misailnum.step],
+                     ['slider', 'Enemy missiles', 100, 10, 256, 1]);
+    assert.deepEqual([markers.type, markers.text, markers.value], ['bool', 'Show launchers', true]);
   });
 
   // A program reads its file without running the page, so the file cannot ask the core:

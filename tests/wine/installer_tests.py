@@ -474,9 +474,29 @@ JAPANESE = {"caption": "Tolvane セットアップ",
             "finish": "完了(&F)"}
 
 
+# NSIS's German pages with ours; a title over two lines shows here as its first.
+GERMAN = {"caption": "Installation von Tolvane",
+          "welcome": "Willkommen zur Installation",
+          "mode text": "Wählen Sie, ob Tolvane für alle Benutzer dieses Computers oder nur für "
+                       "Sie installiert werden soll. Klicken Sie auf Installieren, um die "
+                       "Installation zu starten.",
+          "install": "&Installieren",
+          "AllUsers": "Für alle Benutzer",
+          "CurrentUser": "Nur für mich",
+          "current": "Tolvane als aktuellen Bildschirmschoner festlegen",
+          "settings": "Bildschirmschonereinstellungen öffnen",
+          "uninstall caption": "Deinstallation von Tolvane",
+          "uninstall": "&Deinstallieren",
+          "uninstalled": "Die Deinstallation von Tolvane wird abgeschlossen",
+          "finish": "&Fertigstellen"}
+
+
+# The pages in the system's display language (Wine takes it from LC_ALL).
 @pytest.mark.parametrize("shot, locale, texts, switch", cases([
     ("English, just for me", "en", "C", ENGLISH, "CurrentUser"),
     ("Japanese, for everyone", "ja", "ja_JP.UTF-8", JAPANESE, "AllUsers"),
+    ("German, just for me", "de", "de_DE.UTF-8", GERMAN, "CurrentUser"),
+    ("Dutch, not among them, for everyone", "nl", "nl_NL.UTF-8", ENGLISH, "AllUsers"),
 ]))
 def test_pages(shot, locale, texts, switch):
     """pages"""

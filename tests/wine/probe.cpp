@@ -6,7 +6,12 @@
 //                             "desktop", "close") and closes itself after SECONDS or when
 //                             stdin ends
 //   probe dialog              the settings dialog's controls, one per line
-//   probe window CLASS        the top-level window of that class, with its children
+//   probe window CLASS [FACE HEIGHT CHARSET]
+//                             the top-level window of that class, with its children; with
+//                             a font (LOGFONT's face, %XX-escaped UTF-8, height and
+//                             character set), each one's text's size in it ("extent=WxH")
+//   probe strings PATH        the string tables of the program at PATH: one line per
+//                             block and language, with how many texts it holds
 //   probe font DPI            the text height of the forms' font made for DPI
 //   probe box CAPTION         the message box with that caption, one line per control
 //   probe lock PATH           holds PATH open against writers until stdin ends
@@ -167,6 +172,20 @@ int RunParent(int Width, int Height, int Seconds, bool Hidden) {
 // ---- dialog and message box ---------------------------------------------------------
 
 HWND Focus = nullptr;
+HFONT MeasureFont = nullptr;  // what the texts are measured in, when given
+
+// The size of the window's text in MeasureFont.
+std::string Extent(HWND Window) {
+  wchar_t Text[256] = {};
+  const int Length = GetWindowTextW(Window, Text, 256);
+  HDC Dc = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(Dc, MeasureFont);
+  SIZE Size{0, 0};
+  GetTextExtentPoint32W(Dc, Text, Length, &Size);
+  SelectObject(Dc, Old);
+  ReleaseDC(nullptr, Dc);
+  return " extent=" + std::to_string(Size.cx) + "x" + std::to_string(Size.cy);
+}
 
 BOOL CALLBACK PrintControl(HWND Window, LPARAM) {
   std::string Line = "control " + Describe(Window) + " focus=" + (Window == Focus ? "1" : "0");
@@ -182,6 +201,7 @@ BOOL CALLBACK PrintControl(HWND Window, LPARAM) {
             " tics=" + std::to_string(SendMessageW(Window, TBM_GETNUMTICS, 0, 0));
   if (Class == "Static")
     Line += " icon=" + std::to_string(SendMessageW(Window, STM_GETICON, 0, 0) != 0 ? 1 : 0);
+  if (MeasureFont) Line += Extent(Window);
   // The text last: it may hold blanks.
   Line += " text=" + TextOf(Window);
   Out(Line);
@@ -199,6 +219,49 @@ int PrintWindow(const wchar_t *Class, const wchar_t *Caption) {
   if (GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info)) Focus = Info.hwndFocus;
   Out("window " + Describe(Window) + " text=" + TextOf(Window));
   EnumChildWindows(Window, PrintControl, 0);
+  return 0;
+}
+
+// ---- string tables ------------------------------------------------------------------
+
+int CountTexts(HMODULE Module, const wchar_t *Block, WORD Language) {
+  HRSRC Found = FindResourceExW(Module, RT_STRING, Block, Language);
+  const DWORD Size = Found ? SizeofResource(Module, Found) : 0;
+  const auto *Data = Found ? static_cast<const WORD *>(LockResource(LoadResource(Module, Found)))
+                           : nullptr;
+  if (!Data) return -1;
+  // Sixteen texts, each its length then its characters; an absent one has length 0.
+  int Count = 0;
+  size_t At = 0;
+  for (int i = 0; i < 16 && (At + 1) * 2 <= Size; i++) {
+    if (Data[At]) Count++;
+    At += 1 + Data[At];
+  }
+  return Count;
+}
+
+BOOL CALLBACK PrintLanguage(HMODULE Module, LPCWSTR, LPCWSTR Block, WORD Language, LONG_PTR) {
+  char Text[96];
+  std::snprintf(Text, sizeof Text, "strings block=%u lang=%04x texts=%d",
+                unsigned(reinterpret_cast<uintptr_t>(Block)), Language,
+                CountTexts(Module, Block, Language));
+  Out(Text);
+  return TRUE;
+}
+
+BOOL CALLBACK PrintBlock(HMODULE Module, LPCWSTR Type, LPWSTR Block, LONG_PTR) {
+  EnumResourceLanguagesW(Module, Type, Block, PrintLanguage, 0);
+  return TRUE;
+}
+
+int PrintStrings(const wchar_t *Path) {
+  HMODULE Module = LoadLibraryExW(Path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!Module) {
+    Out("error LoadLibraryEx " + std::to_string(GetLastError()));
+    return 1;
+  }
+  EnumResourceNamesW(Module, RT_STRING, PrintBlock, 0);
+  FreeLibrary(Module);
   return 0;
 }
 
@@ -268,6 +331,24 @@ int Post(const std::wstring &Target, const wchar_t *Msg, const wchar_t *wParam) 
   return 0;
 }
 
+// An argument in UTF-8 with %XX escapes: Wine hands over a command line's other bytes
+// as the Unix locale reads them, which need not be UTF-8.
+std::wstring PercentDecoded(const std::wstring &Text) {
+  std::string Bytes;
+  for (size_t i = 0; i < Text.size(); i++) {
+    if (Text[i] == L'%' && i + 2 < Text.size()) {
+      Bytes += char(std::wcstoul(Text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      Bytes += char(Text[i]);
+    }
+  }
+  std::wstring Wide(Bytes.size(), L'\0');
+  Wide.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, Bytes.data(), int(Bytes.size()), Wide.data(),
+                                         int(Wide.size()))));
+  return Wide;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -278,11 +359,19 @@ int wmain(int argc, wchar_t **argv) {
     return RunParent(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), argc == 6);
   if (Command == L"dialog" && argc == 2) return PrintWindow(L"TolvaneForm", L"設定ダイアログ");
   if (Command == L"window" && argc == 3) return PrintWindow(argv[2], nullptr);
+  if (Command == L"window" && argc == 6) {
+    MeasureFont = CreateFontW(_wtoi(argv[4]), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              BYTE(_wtoi(argv[5])), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              PercentDecoded(argv[3]).c_str());
+    return PrintWindow(argv[2], nullptr);
+  }
+  if (Command == L"strings" && argc == 3) return PrintStrings(argv[2]);
   if (Command == L"font" && argc == 3) return PrintTextHeight(_wtoi(argv[2]));
   if (Command == L"box" && argc == 3) return PrintWindow(L"#32770", argv[2]);
   if (Command == L"lock" && argc == 3) return RunLock(argv[2]);
   if (Command == L"post" && argc == 5) return Post(argv[2], argv[3], argv[4]);
-  Out("usage: probe parent W H SECONDS [hidden] | dialog | window CLASS | font DPI | "
-      "box CAPTION | lock PATH | post TARGET MSG WPARAM");
+  Out("usage: probe parent W H SECONDS [hidden] | dialog | window CLASS [FACE HEIGHT CHARSET] | "
+      "strings PATH | font DPI | box CAPTION | lock PATH | post TARGET MSG WPARAM");
   return 2;
 }

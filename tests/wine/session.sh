@@ -90,8 +90,9 @@ session_start() {
   WINEDLLOVERRIDES="mscoree,mshtml=" timeout 180 wineboot -i >/dev/null 2>&1 ||
     setup_failed "wineboot failed"
   # Unmanaged windows: keys reach them without a window manager and nothing stalls on
-  # close. No crash dialog to wait on. Japanese faces for the dialogs' fonts. The file
-  # goes in as UTF-16 for the Japanese face name.
+  # close. No crash dialog to wait on. Japanese faces for the dialogs' fonts; a Chinese
+  # and Korean one for the faces Wine links the system's dialog font to, as Windows
+  # does. The file goes in as UTF-16 for the Japanese face name.
   local reg=$WINEPREFIX/test-settings.reg
   iconv -f UTF-8 -t UTF-16LE >"$reg.tmp" <<'EOF'
 Windows Registry Editor Version 5.00
@@ -107,6 +108,10 @@ Windows Registry Editor Version 5.00
 "MS Shell Dlg"="IPAPGothic"
 "ＭＳ Ｐゴシック"="IPAPGothic"
 "ＭＳ ゴシック"="IPAGothic"
+"SimSun"="WenQuanYi Micro Hei"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"Gulim"="WenQuanYi Micro Hei"
+"Malgun Gothic"="WenQuanYi Micro Hei"
 EOF
   { printf '\xff\xfe'; cat "$reg.tmp"; } >"$reg"
   rm -f "$reg.tmp"

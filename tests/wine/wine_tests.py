@@ -15,10 +15,11 @@ import shutil
 import subprocess
 import threading
 import time
+from urllib.parse import quote
 
 import pytest
 
-from wine_driver import (PREFIX, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, cases,
+from wine_driver import (PREFIX, SHOTS, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, cases,
                          check, exit_code, expect_exit, launch_fullscreen, pointer, retry,
                          still_runs, user_folder, wait_for, wait_window, wine,
                          x86_64_error, x_windows, xdo)
@@ -980,6 +981,226 @@ def test_dialog_layout(dpi):
         t = d.track
         check((t["min"], t["max"], t["page"], t["line"], t["pos"]) == (10, 256, 50, 1, 100),
               f"track bar {t}")
+        xdo("key", "Escape")
+        expect_exit(p, 0, "dialog")
+    finally:
+        set_dpi(None)
+
+
+# ---- the dialog in the user's language ---------------------------------------------
+
+# Each language's texts as the dialog must show them: caption, the two lines beside the
+# icon, the check box, the limit label before its number, OK and Cancel.
+LANGUAGE_TEXTS = {
+    "English": ("Tolvane Settings", "Tolvane screen saver",
+                "Shoots down enemy missiles as they fall", "Show launchers", "Enemy missiles: ",
+                "OK", "Cancel"),
+    "Japanese": (DIALOG_CAPTION, "Ventrel　スクリーンセーバー", "落ちてくる敵ミサイルを迎撃します",
+                 "発射台の表示", LIMIT_LABEL, "OK", "ｷｬﾝｾﾙ"),
+    "German": ("Tolvane-Einstellungen", "Tolvane-Bildschirmschoner",
+               "Fängt herabfallende feindliche Raketen ab", "Abschussrampen anzeigen",
+               "Feindliche Raketen: ", "OK", "Abbrechen"),
+    "French": ("Paramètres de Tolvane", "Écran de veille Tolvane",
+               "Intercepte les missiles ennemis qui tombent", "Afficher les rampes de lancement",
+               "Missiles ennemis\u00a0: ", "OK", "Annuler"),
+    "Spanish": ("Configuración de Tolvane", "Protector de pantalla Tolvane",
+                "Intercepta los misiles enemigos que caen", "Mostrar las lanzaderas",
+                "Misiles enemigos: ", "Aceptar", "Cancelar"),
+    "Brazilian Portuguese": ("Configurações do Tolvane", "Proteção de tela Tolvane",
+                             "Intercepta os mísseis inimigos que caem",
+                             "Mostrar as bases de lançamento", "Mísseis inimigos: ", "OK",
+                             "Cancelar"),
+    "Italian": ("Impostazioni di Tolvane", "Screen saver Tolvane",
+                "Intercetta i missili nemici in caduta", "Mostra le rampe di lancio",
+                "Missili nemici: ", "OK", "Annulla"),
+    "Russian": ("Параметры Tolvane", "Заставка Tolvane", "Перехватывает падающие вражеские ракеты",
+                "Показывать пусковые установки", "Вражеских ракет: ", "ОК", "Отмена"),
+    "Simplified Chinese": ("Tolvane 设置", "Tolvane 屏幕保护程序", "拦截落下的敌方导弹", "显示发射台",
+                           "敌方导弹数：", "确定", "取消"),
+    "Korean": ("Tolvane 설정", "Tolvane 화면 보호기", "떨어지는 적 미사일을 요격합니다", "발사대 표시",
+               "적 미사일 수: ", "확인", "취소"),
+}
+# Wine 8 takes the display language from LC_ALL, generated or not (from LANG only when
+# the locale is generated).
+LOCALES = {"English": "en_US.UTF-8", "Japanese": "ja_JP.UTF-8", "German": "de_DE.UTF-8",
+           "French": "fr_FR.UTF-8", "Spanish": "es_ES.UTF-8",
+           "Brazilian Portuguese": "pt_BR.UTF-8", "Italian": "it_IT.UTF-8",
+           "Russian": "ru_RU.UTF-8", "Simplified Chinese": "zh_CN.UTF-8",
+           "Korean": "ko_KR.UTF-8"}
+SHIFTJIS_CHARSET, DEFAULT_CHARSET = 128, 1
+BS_TYPEMASK, BS_AUTOCHECKBOX = 0xF, 3
+
+
+def dialog_font(language, dpi):
+    """The font the dialog's texts must be in: the forms' own for Japanese, the system's
+    dialog font at 8 points for the others (face, LOGFONT height, character set)."""
+    if language == "Japanese":
+        return "ＭＳ Ｐゴシック", -mul_div(15, dpi, 120), SHIFTJIS_CHARSET
+    return "MS Shell Dlg 2", -mul_div(8, dpi, 72), DEFAULT_CHARSET
+
+
+def read_measured_dialog(language, dpi, env):
+    """The dialog's window and controls, each with its text's size in the font it must
+    be in."""
+    face, height, charset = dialog_font(language, dpi)
+    def read():
+        r = subprocess.run(["wine", PROBE, "window", "TolvaneForm", quote(face), str(height),
+                            str(charset)], env=env, capture_output=True, timeout=30,
+                           start_new_session=True)
+        lines = r.stdout.decode("utf-8", "replace").splitlines()
+        if r.returncode != 0 or not lines or not lines[0].startswith("window "):
+            return None
+        return [record(line) for line in lines]
+    window, *controls = wait_for(read, WINDOW_TIMEOUT, "the dialog")
+    for c in controls:
+        c["tw"], c["th"] = map(int, c["extent"].split("x"))
+    return window, controls
+
+
+def fit_errors(window, controls, dpi):
+    """Where a text does not fit its control, or a control its dialog or its neighbour."""
+    errors = []
+    for c in controls:
+        name, (w, h), (tw, th) = c["text"] or c["class"], (c["w"], c["h"]), (c["tw"], c["th"])
+        left, top = c["x"] - window["ox"], c["y"] - window["oy"]
+        if left < 0 or top < 0 or left + w > window["cw"] or top + h > window["ch"]:
+            errors.append(f"'{name}' at {left},{top} {w}x{h} outside the client "
+                          f"{window['cw']}x{window['ch']}")
+        if c["class"] == "Static" and c["text"]:
+            # A label takes the size of its text: in another font it would not match.
+            if (w, h) != (tw, th):
+                errors.append(f"label '{name}' is {w}x{h}, its text {tw}x{th}")
+        elif c["class"] == "Button" and c["style"] & BS_TYPEMASK == BS_AUTOCHECKBOX:
+            box = mul_div(16, dpi, 96)  # the box and the gap before the text
+            if box + tw > w or th > h:
+                errors.append(f"check box '{name}' is {w}x{h}, needs {box + tw}x{th}")
+        elif c["class"] == "Button":
+            glyph = 16 + mul_div(8, dpi, 96)  # the glyph and the edges
+            if glyph + tw > w or th > h:
+                errors.append(f"button '{name}' is {w}x{h}, needs {glyph + tw}x{th}")
+    for i, a in enumerate(controls):
+        for b in controls[i + 1:]:
+            if (a["x"] < b["x"] + b["w"] and b["x"] < a["x"] + a["w"] and
+                    a["y"] < b["y"] + b["h"] and b["y"] < a["y"] + a["h"]):
+                errors.append(f"'{a['text'] or a['class']}' overlaps '{b['text'] or b['class']}'")
+    return errors
+
+
+def dialog_in_language(language, locale, dpi, keys, expected, shot=None):
+    """The dialog under a locale at a density: its caption and texts are the language's,
+    each text fits, and the keys end it with the settings file expected."""
+    caption, title, subtitle, markers, limit, ok, cancel = LANGUAGE_TEXTS[language]
+    env = dict(WINE_ENV, LC_ALL=locale)
+    set_dpi(dpi)
+    try:
+        p = wine([SCR, "/c"], env=env)
+        wait_window(p, caption, f"dialog in {language}")
+        window, controls = read_measured_dialog(language, dpi, env)
+        if shot:
+            Shot(shot)
+        check(window["text"] == caption, f"caption {window['text']!r}, expected {caption!r}")
+        texts = sorted(c["text"] for c in controls if c["text"])
+        want = sorted([title, subtitle, markers, limit + "100", ok, cancel])
+        check(texts == want, f"texts {texts}, expected {want}")
+        errors = fit_errors(window, controls, dpi)
+        check(not errors, f"at {dpi} dpi: " + "; ".join(errors))
+        for step in keys:
+            if isinstance(step, str):
+                # The label follows the track bar in this language too.
+                retry(lambda: check(any(c["text"] == limit + step for c in
+                                        read_measured_dialog(language, dpi, env)[1]),
+                                    f"no label '{limit}{step}'"))
+            else:
+                xdo("key", "--delay", "60", *step)
+        expect_exit(p, 0, f"dialog in {language}")
+        expect_file(SYSTEM_INI, expected, f"dialog in {language}")
+    finally:
+        set_dpi(None)
+
+
+# At 96 dpi Right moves the track bar and OK stores; at 192 a change and Esc store
+# nothing.
+STORE = [["Tab", "Right"], "101", ["Return"]]
+CANCEL = [["space", "Tab", "Right"], "101", ["Escape"]]
+LANGUAGE_ROWS = [row for language, locale in LOCALES.items() for row in (
+    (f"{language}, 96 dpi, OK", language, locale, 96, STORE, b"101\r\n1\r\n"),
+    (f"{language}, 192 dpi, Esc", language, locale, 192, CANCEL, None))]
+
+
+@pytest.mark.parametrize("language, locale, dpi, keys, expected", cases(LANGUAGE_ROWS))
+def test_dialog_language(language, locale, dpi, keys, expected):
+    """dialog in the user's language"""
+    dialog_in_language(language, locale, dpi, keys, expected,
+                       shot=f"dialog-{locale.split('.')[0]}-{dpi}dpi")
+
+
+@pytest.mark.parametrize("language, locale", cases([
+    ("Austrian German finds German", "German", "de_AT.UTF-8"),
+    ("Canadian French finds French", "French", "fr_CA.UTF-8"),
+    ("Mexican Spanish finds Spanish", "Spanish", "es_MX.UTF-8"),
+    ("Dutch, not among them, gets English", "English", "nl_NL.UTF-8"),
+    ("European Portuguese gets English", "English", "pt_PT.UTF-8"),
+    ("an unknown locale gets English", "English", "xx_YY.UTF-8"),
+    ("a malformed locale gets English", "English", "not a locale"),
+    ("an empty locale gets English", "English", ""),
+]))
+def test_dialog_locale(language, locale):
+    """dialog: a locale's language"""
+    dialog_in_language(language, locale, 96, [["Escape"]], None)
+
+
+# The string tables' languages: English (US), Japanese, German, French, Spanish, Italian
+# (each for the language as a whole), Brazilian Portuguese, Russian, Simplified Chinese
+# and Korean.
+TABLE_LANGUAGES = {0x0409, 0x0411, 0x0007, 0x000C, 0x000A, 0x0010, 0x0416, 0x0419, 0x0804,
+                   0x0412}
+
+
+def test_string_tables():
+    """build: Tolvane.scr's string tables hold the ten languages, each with every text"""
+    r = subprocess.run(["wine", PROBE, "strings", SCR], env=WINE_ENV, capture_output=True,
+                       timeout=30, start_new_session=True)
+    rows = [record(line) for line in r.stdout.decode("utf-8", "replace").splitlines()
+            if line.startswith("strings ")]
+    check(r.returncode == 0 and rows, f"probe strings: {r.stdout!r}")
+    dialog = {int(row["lang"], 16): int(row["texts"]) for row in rows if row["block"] != "1"}
+    check(set(dialog) == TABLE_LANGUAGES,
+          f"languages {sorted(map(hex, dialog))}, expected {sorted(map(hex, TABLE_LANGUAGES))}")
+    counts = set(dialog.values())
+    check(len(counts) == 1 and counts.pop() > 0, f"texts per language {dialog}")
+
+
+# The Japanese dialog as it was before the other languages came, at 96 and 192 dpi.
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+
+
+@pytest.mark.parametrize("dpi", cases([(f"{dpi} dpi", dpi) for dpi in (96, 192)]))
+def test_dialog_japanese_unchanged(dpi):
+    """dialog: the Japanese one, pixel for pixel as before"""
+    set_dpi(dpi)
+    try:
+        p = saver("/c")
+        wait_window(p, DIALOG_CAPTION, "dialog")
+        retry(lambda: focus_on("check_box")(read_dialog()))
+        w = read_dialog().window
+        name = f"dialog-ja-{dpi}dpi"
+        shot = Shot()
+        got = b"".join(shot.data[((w["y"] + y) * shot.w + w["x"]) * 3:
+                                 ((w["y"] + y) * shot.w + w["x"] + w["w"]) * 3]
+                       for y in range(w["h"]))
+        if SHOTS:  # the dialog alone, to compare by eye
+            os.makedirs(SHOTS, exist_ok=True)
+            subprocess.run(["/usr/bin/convert", "-size", f"{w['w']}x{w['h']}", "-depth", "8",
+                            "rgb:-", os.path.join(SHOTS, name + ".png")], input=got, timeout=30)
+        golden = os.path.join(GOLDEN, name + ".png")
+        want = subprocess.run(["/usr/bin/convert", golden, "-depth", "8", "rgb:-"],
+                              capture_output=True, timeout=30).stdout
+        size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", golden],
+                              capture_output=True, text=True, timeout=30).stdout.split()
+        check(size == [str(w["w"]), str(w["h"])], f"dialog {w['w']}x{w['h']}, before {size}")
+        differ = sum(a != b for a, b in zip(got, want))
+        check(len(got) == len(want) and differ == 0,
+              f"{differ} of {len(want)} colour bytes differ from {golden}")
         xdo("key", "Escape")
         expect_exit(p, 0, "dialog")
     finally:

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 win=${TOLVANE_WIN_BUILD:-build-win}
 
 bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 fonts-wine \
-  fonts-ipafont-gothic xvfb xdotool x11-apps x11-utils x11-xserver-utils inotify-tools \
+  fonts-ipafont-gothic fonts-wqy-microhei xvfb xdotool x11-apps x11-utils x11-xserver-utils inotify-tools \
   imagemagick python3 python3-pytest
 
 mkdir -p "$win"
