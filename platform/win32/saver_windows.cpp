@@ -238,7 +238,7 @@ void TSaverWindow::RestOrRun() {
   }
   if (LayoutPending) {
     LayoutPending = false;
-    LayOut(MonitorLayout());
+    PostMessageW(Handle, WM_LAYOUT, 0, 0);
   }
   cTimer->Resume();
   TimerRunning = true;

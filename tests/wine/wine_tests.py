@@ -952,10 +952,19 @@ def test_fullscreen_rests_while_any_holds():
 def test_fullscreen_layout_waits_for_display():
     """full screen: a change of monitors while the display is off is laid out once it is on"""
     p, _ = start_fullscreen()
+    time.sleep(2.0)  # a busy field
     power("saver", "display", 0)
     post("saver", WM_DISPLAYCHANGE, 0)
+    busy = Shot()
     check_rests("saver", p, 2.0, "monitors changed, display off")
-    check_wakes("saver", "display", 1, "display on")
+    power("saver", "display", 1, wait_ms=200)
+    fresh = Shot()
+    # The layout starts a new battle on a cleared field: far fewer pixels lit than before.
+    lit_busy = busy.w * busy.h - busy.count(BLACK)
+    lit_fresh = fresh.w * fresh.h - fresh.count(BLACK)
+    check(lit_fresh < lit_busy / 2,
+          f"{lit_fresh} pixels lit after waking, {lit_busy} before: no new battle")
+    check_rate("saver", "display on")
     xdo("key", "a")
     expect_exit(p, 0, "saver")
 
