@@ -873,6 +873,10 @@ def check_rests(target, p, seconds, what, shots=None):
     return share
 
 
+def lit(shot):
+    return shot.w * shot.h - shot.count(BLACK)
+
+
 def check_wakes(target, setting, value, what):
     """After the change that ends the rest, no burst of ticks and then 100 a second."""
     woken = power(target, setting, value, wait_ms=300)
@@ -960,8 +964,7 @@ def test_fullscreen_layout_waits_for_display():
     power("saver", "display", 1, wait_ms=200)
     fresh = Shot()
     # The layout starts a new battle on a cleared field: far fewer pixels lit than before.
-    lit_busy = busy.w * busy.h - busy.count(BLACK)
-    lit_fresh = fresh.w * fresh.h - fresh.count(BLACK)
+    lit_busy, lit_fresh = lit(busy), lit(fresh)
     check(lit_fresh < lit_busy / 2,
           f"{lit_fresh} pixels lit after waking, {lit_busy} before: no new battle")
     check_rate("saver", "display on")
