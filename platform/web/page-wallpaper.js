@@ -51,7 +51,8 @@ const wallpaper = {
 window.livelyPropertyListener = (name, value) => {
   if (wallpaper.note(name, value)) wallpaper.apply?.();
 };
-// Lively sends the state as JSON text, {"IsPaused": true}; anything else is not its.
+// Lively sends the state as JSON text, {"IsPaused": true}, or (its newer player) as that
+// object; anything else is not its.
 window.livelyWallpaperPlaybackChanged = (data) => {
   let playback = data;
   try {

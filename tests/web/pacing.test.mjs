@@ -106,6 +106,12 @@ const rests = [
     wake: (page) => page.evaluate(() => livelyWallpaperPlaybackChanged('{"IsPaused":false}')),
   },
   {
+    // Lively's newer player may hand the state over as an object, not as JSON text.
+    name: 'Lively\'s pause as an object',
+    rest: (page) => page.evaluate(() => livelyWallpaperPlaybackChanged({ IsPaused: true })),
+    wake: (page) => page.evaluate(() => livelyWallpaperPlaybackChanged({ IsPaused: false })),
+  },
+  {
     name: 'Wallpaper Engine\'s pause',
     rest: (page) => page.evaluate(() => wallpaperPropertyListener.setPaused(true)),
     wake: (page) => page.evaluate(() => wallpaperPropertyListener.setPaused(false)),
