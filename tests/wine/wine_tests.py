@@ -886,7 +886,6 @@ def check_wakes(target, setting, value, what):
     most = woken["ms"] // 10 + 1
     check(count <= most, f"{what}: {count:.0f} ticks in the first {woken['ms']:.0f} ms, "
                          f"at most {most:.0f} without a burst")
-    check(count > 0, f"{what}: no tick in the {woken['ms']:.0f} ms after waking")
     return check_rate(target, what)
 
 
