@@ -1,7 +1,8 @@
 // The battle on the page's canvas: the field fills the window (or has the size the address
 // gives) and runs at 100 ticks a second, and only the rectangles a tick drew are copied
 // onto the canvas. The canvas has the field's own pixels; the browser enlarges it by the
-// whole pixel scale without smoothing.
+// whole pixel scale without smoothing. It rests, ticking and drawing nothing, while the
+// page is hidden or a wallpaper program pauses it, and goes on from where it stopped.
 'use strict';
 
 const TickMs = 10;      // the saver's timer: 100 ticks a second
@@ -16,6 +17,14 @@ function battleField(core, canvas, address, settings, limits, still) {
   let image = null;
   let held = false;
   let nextTick = 0;
+  // Why the battle rests; while any holds no frame is even asked for.
+  const rest = { hidden: document.visibilityState === 'hidden', paused: false };
+  const resting = () => rest.hidden || rest.paused;
+  let frameAsked = false;
+  // The least time between frames drawn (a wallpaper program's frame limit), 0 for none;
+  // the ticks keep their own clock whatever it is.
+  let frameMs = 0;
+  let nextFrame = 0;
   // What runs, and what it costs: for the tests and the benchmark.
   const state = {
     starts: 0, ticks: 0, scale: 1, frames: 0, scriptMs: 0, drawMs: 0, copies: 0, copiedPixels: 0,
@@ -114,15 +123,29 @@ function battleField(core, canvas, address, settings, limits, still) {
     nextTick = performance.now() + TickMs;
   }
 
-  // Runs the ticks that are due, at most MaxCatchUp, and draws what they changed.
-  function frame(now) {
+  function askFrame() {
+    if (frameAsked || resting()) return;
+    frameAsked = true;
     requestAnimationFrame(frame);
-    if (held || state.failed) return;
+  }
+
+  // Runs the ticks that are due, at most MaxCatchUp (or a limited frame's worth), and
+  // draws what they changed.
+  function frame(now) {
+    frameAsked = false;
+    askFrame();
+    if (held || state.failed || resting()) return;
+    if (frameMs) {
+      if (now < nextFrame) return;
+      // Frames keep the limit's pace on average; after a stall they start afresh.
+      nextFrame = now - nextFrame > frameMs ? now + frameMs : nextFrame + frameMs;
+    }
     const begin = performance.now();
     let due = Math.floor((now - nextTick) / TickMs) + 1;
     if (due <= 0) return;
-    if (due > MaxCatchUp) {
-      due = MaxCatchUp;
+    const most = Math.max(MaxCatchUp, Math.ceil(frameMs / TickMs) + 1);
+    if (due > most) {
+      due = most;
       nextTick = now + TickMs;
     } else {
       nextTick += due * TickMs;
@@ -149,12 +172,34 @@ function battleField(core, canvas, address, settings, limits, still) {
   }
   window.addEventListener('resize', resized);
 
+  // Rests for one reason more or one less. Waking, the next tick is due one period on, as
+  // at a start: the time rested is not made up, and the canvas keeps its pixels till then.
+  function restFor(reason, on) {
+    const was = resting();
+    rest[reason] = on;
+    if (!was || resting()) return;
+    nextTick = performance.now() + TickMs;
+    nextFrame = 0;
+    askFrame();
+  }
+  document.addEventListener('visibilitychange',
+                            () => restFor('hidden', document.visibilityState === 'hidden'));
+
   return {
     state,
     // Starts the first battle and the frames.
     begin() {
       resized();
-      requestAnimationFrame(frame);
+      askFrame();
+    },
+    // A wallpaper program's pause (true) or play (false).
+    pause(paused) {
+      restFor('paused', paused);
+    },
+    // At most fps frames a second drawn; 0 (or less) for every frame the display shows.
+    limitFrames(fps) {
+      frameMs = fps > 0 ? 1000 / fps : 0;
+      nextFrame = 0;
     },
     // A new battle, once the first has started.
     restart() {

@@ -101,6 +101,13 @@ function run(core) {
     field.restart();
   };
 
+  // A wallpaper program's pause and frame limit, also those that came before the battle.
+  wallpaper.playback = () => {
+    field.pause(wallpaper.paused);
+    field.limitFrames(wallpaper.fps);
+  };
+  wallpaper.playback();
+
   // For tests and the benchmark: what runs, and what it costs.
   window.tolvane = {
     state: field.state,

@@ -33,8 +33,17 @@ TTickTimer::TTickTimer()
     : Timer(CreateTickTimer()),
       Frequency(CounterFrequency()),
       Period(std::max<int64_t>(1, Frequency / TicksPerSecond)),
-      Next(PerformanceCounter() + Period) {
-  TakeDue();  // sets the timer
+      Next(0) {
+  Resume();
+}
+
+void TTickTimer::Pause() {
+  if (Timer) CancelWaitableTimer(Timer);
+}
+
+void TTickTimer::Resume() {
+  Next = PerformanceCounter() + Period;
+  TakeDue();  // none due: sets the timer
 }
 
 TTickTimer::~TTickTimer() {

@@ -25,6 +25,11 @@ class TTickTimer {
   // How many ticks are due now (0 .. MaxCatchUp), counted as run; the timer is then set
   // for the next one.
   int TakeDue();
+  // Stops the timer: it is not signalled until Resume.
+  void Pause();
+  // The next tick is due one period from now, as at the start: the time paused is not
+  // made up, so waking runs no burst of ticks.
+  void Resume();
 
  private:
   HANDLE Timer;

@@ -5,6 +5,8 @@
 
 #include <windowsx.h>
 
+#include <cstring>
+
 #include "battle/battle.h"
 #include "platform/win32/settings_win32.h"
 #include "settings/settings.h"
@@ -79,6 +81,24 @@ constexpr UINT WM_LAYOUT = WM_APP + 1;
 // battles going; the loop's waitable timer is not waited on then.
 constexpr UINT_PTR PromptTimerId = 1;
 
+// The power settings the battles rest by, as winnt.h names them: GUID_CONSOLE_DISPLAY_STATE
+// (0 off, 1 on, 2 dimmed), GUID_POWER_SAVING_STATUS (battery saver: 0 off, 1 on) and
+// GUID_ENERGY_SAVER_STATUS (Windows 11 24H2 on: 0 off, 1 standard, 2 high savings).
+// mingw-w64's headers lack the last two.
+constexpr GUID DisplayStateSetting = {
+    0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+constexpr GUID BatterySaverSetting = {
+    0xe00958c0, 0xc213, 0x4ace, {0xac, 0x77, 0xfe, 0xcc, 0xed, 0x2e, 0xee, 0xa5}};
+constexpr GUID EnergySaverSetting = {
+    0x550e8400, 0xe29b, 0x41d4, {0xa7, 0x16, 0x44, 0x66, 0x55, 0x44, 0x00, 0x00}};
+
+// Another process (the tests) asks the main form how many ticks have run with this
+// message: the one way to see from outside that a resting battle stands still.
+static UINT TicksRunMessage() {
+  static const UINT Message = RegisterWindowMessageW(L"Tolvane.TicksRun");
+  return Message;
+}
+
 TSaverWindow::TSaverWindow() {
   SaverWindow = this;
   POINT Cursor{0, 0};
@@ -101,14 +121,18 @@ TSaverWindow::TSaverWindow() {
   }
   StartCursorPos = Cursor;
   cTimer = std::make_unique<TTickTimer>();
+  TimerRunning = true;
   Application->WaitFor = cTimer->Handle();
   Application->OnSignal = OnTimerSignal;
+  TicksRunMessage();
+  ListenToPower();
 }
 
 TSaverWindow::TSaverWindow(const TMonitorWindow &Place) { Create(Place); }
 
 TSaverWindow::~TSaverWindow() {
   if (SaverWindow != this) return;
+  StopListeningToPower();
   FormDestroy(this);
   Application->WaitFor = nullptr;
   Application->OnSignal = nullptr;
@@ -164,10 +188,61 @@ void TSaverWindow::LayOut(const std::vector<TMonitorWindow> &Layout) {
 }
 
 void TSaverWindow::TickDue() {
+  if (!TimerRunning) return;
   for (int Due = cTimer ? cTimer->TakeDue() : 0; Due > 0; --Due) {
     Battle->Tick();
     for (auto &Other : Others) Other->Battle->Tick();
+    ++TicksRun;
   }
+}
+
+void TSaverWindow::ListenToPower() {
+  // Windows sends each setting's present state at once, so a saver started with the
+  // display off or under battery saver rests from its first message.
+  for (const GUID *Setting : {&DisplayStateSetting, &BatterySaverSetting, &EnergySaverSetting})
+    if (HPOWERNOTIFY Notify =
+            RegisterPowerSettingNotification(Handle, Setting, DEVICE_NOTIFY_WINDOW_HANDLE))
+      PowerNotifications.push_back(Notify);
+}
+
+void TSaverWindow::StopListeningToPower() {
+  for (HPOWERNOTIFY Notify : PowerNotifications) UnregisterPowerSettingNotification(Notify);
+  PowerNotifications.clear();
+}
+
+void TSaverWindow::PowerSettingChanged(const POWERBROADCAST_SETTING &Setting) {
+  // Each of the three is a DWORD; anything shorter says nothing.
+  DWORD Value = 0;
+  if (Setting.DataLength < sizeof Value) return;
+  std::memcpy(&Value, Setting.Data, sizeof Value);
+  if (IsEqualGUID(Setting.PowerSetting, DisplayStateSetting))
+    DisplayOff = Value == 0;  // dimmed is still seen
+  else if (IsEqualGUID(Setting.PowerSetting, BatterySaverSetting))
+    BatterySaver = Value != 0;
+  else if (IsEqualGUID(Setting.PowerSetting, EnergySaverSetting))
+    EnergySaver = Value != 0;
+  else
+    return;
+  RestOrRun();
+}
+
+void TSaverWindow::RestOrRun() {
+  if (!cTimer || Resting() == !TimerRunning) return;
+  if (Resting()) {
+    // Nothing to wait for: the loop sleeps until a message comes. The windows keep
+    // their pixels; nothing is repainted.
+    cTimer->Pause();
+    TimerRunning = false;
+    Application->WaitFor = nullptr;
+    return;
+  }
+  if (LayoutPending) {
+    LayoutPending = false;
+    PostMessageW(Handle, WM_LAYOUT, 0, 0);
+  }
+  cTimer->Resume();
+  TimerRunning = true;
+  Application->WaitFor = cTimer->Handle();
 }
 
 void TSaverWindow::OnTimerSignal() {
@@ -218,9 +293,18 @@ LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
       MSG More;
       while (PeekMessageW(&More, Handle, WM_LAYOUT, WM_LAYOUT, PM_REMOVE)) {
       }
-      if (this == SaverWindow) LayOut(MonitorLayout());
+      // With the display off nothing draws: the new battles start when it is back.
+      if (this == SaverWindow && DisplayOff)
+        LayoutPending = true;
+      else if (this == SaverWindow)
+        LayOut(MonitorLayout());
       return 0;
     }
+    case WM_POWERBROADCAST:
+      if (wParam != PBT_POWERSETTINGCHANGE) break;
+      if (lParam && this == SaverWindow)
+        PowerSettingChanged(*reinterpret_cast<const POWERBROADCAST_SETTING *>(lParam));
+      return TRUE;
     case WM_CLOSE:
       if (SaverWindow) SaverWindow->Close();
       return 0;
@@ -257,9 +341,11 @@ LRESULT TSaverWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) {
       // A preview whose parent goes away (the display settings close it so) ends here:
       // left running it would also hold the preview mutex for good.
       if (SaverMode == smPreview) Application->Terminate();
+      if (this == SaverWindow) StopListeningToPower();
       Handle = nullptr;
       return 0;
   }
+  if (Msg == TicksRunMessage() && this == SaverWindow) return LRESULT(TicksRun);
   return TWinForm::WndProc(Msg, wParam, lParam);
 }
 

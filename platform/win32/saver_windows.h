@@ -57,6 +57,20 @@ class TSaverWindow : public TWinForm {
   void TickDue();
   static void OnTimerSignal();
 
+  // (Main form) Resting: while the display is off, or the system saves energy (battery
+  // saver, Energy Saver), no battle ticks or draws and the timer is not waited on; each
+  // goes on from where it stopped when neither holds.
+  void ListenToPower();
+  void StopListeningToPower();
+  void PowerSettingChanged(const POWERBROADCAST_SETTING &Setting);
+  bool Resting() const { return DisplayOff || BatterySaver || EnergySaver; }
+  void RestOrRun();
+  std::vector<HPOWERNOTIFY> PowerNotifications;
+  bool DisplayOff = false, BatterySaver = false, EnergySaver = false;
+  bool TimerRunning = false;
+  bool LayoutPending = false;  // the monitors changed while the display was off
+  uint64_t TicksRun = 0;
+
   std::unique_ptr<TGdiCanvas> Canvas;       // real pixels
   std::unique_ptr<TWindowBattle> Battle;    // its logical pixels, over Canvas
   std::vector<std::unique_ptr<TSaverWindow>> Others;  // (main form) the other monitors

@@ -17,6 +17,9 @@ describe('the wallpaper programs\' files', () => {
     assert.equal(info.Type, 1);  // a web page
     assert.equal(info.FileName, 'index.html');
     assert.equal(info.IsAbsolutePath, false);
+    // Without it Lively never calls livelyWallpaperPlaybackChanged: its pause would not
+    // reach the battle.
+    assert.match(info.Arguments, /(^| )--pause-event true( |$)/);
     assert.ok(existsSync(join(webDir, info.Thumbnail)), info.Thumbnail);
     assert.deepEqual(json('LivelyProperties.json'), {
       misailnum: { type: 'slider', value: 100, text: 'Enemy missiles', min: 10, max: 256,

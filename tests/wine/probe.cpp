@@ -18,6 +18,16 @@
 //   probe post TARGET MSG WPARAM
 //                             posts a message to a window: a decimal handle, or "saver"
 //                             for the full-screen saver window
+//   probe power TARGET SETTING VALUE [LENGTH [MS]]
+//                             sends TARGET a power-setting change as Windows does: a
+//                             POWERBROADCAST_SETTING for SETTING (display, battery,
+//                             energy, other; none sends no structure) holding the DWORD
+//                             VALUE in LENGTH bytes of data (default 4), in the target's
+//                             own memory; prints "sent before=N after=M ms=T", the ticks
+//                             the saver had run before sending and MS ms after (default
+//                             0), and the time from the sending to the second count
+//   probe ticks TARGET MS     prints "ticks first=N last=M ms=T": the saver's ticks run,
+//                             counted MS ms apart, and the time between the counts
 // Output is UTF-8, one "key=value ..." record per line, flushed at once.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -28,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -312,13 +323,19 @@ int RunLock(const wchar_t *Path) {
 
 // ---- post ---------------------------------------------------------------------------
 
-// A queued message, as another program or the system would send it.
-int Post(const std::wstring &Target, const wchar_t *Msg, const wchar_t *wParam) {
+// A window of the saver: a decimal handle, or "saver" for the full-screen saver window.
+HWND TargetWindow(const std::wstring &Target) {
   HWND Window =
       Target == L"saver"
           ? FindWindowW(L"TolvaneForm", L"frmMain")
           : reinterpret_cast<HWND>(static_cast<uintptr_t>(_wcstoui64(Target.c_str(), nullptr, 10)));
-  if (!Window || !IsWindow(Window)) {
+  return Window && IsWindow(Window) ? Window : nullptr;
+}
+
+// A queued message, as another program or the system would send it.
+int Post(const std::wstring &Target, const wchar_t *Msg, const wchar_t *wParam) {
+  HWND Window = TargetWindow(Target);
+  if (!Window) {
     Out("error no such window");
     return 1;
   }
@@ -349,6 +366,116 @@ std::wstring PercentDecoded(const std::wstring &Text) {
   return Wide;
 }
 
+// ---- power and ticks ----------------------------------------------------------------
+
+double Milliseconds() {
+  LARGE_INTEGER Now, Frequency;
+  QueryPerformanceCounter(&Now);
+  QueryPerformanceFrequency(&Frequency);
+  return double(Now.QuadPart) * 1000.0 / double(Frequency.QuadPart);
+}
+
+// The ticks the saver has run, or -1 when it does not answer.
+long long TicksRun(HWND Window) {
+  DWORD_PTR Result = 0;
+  if (!SendMessageTimeoutW(Window, RegisterWindowMessageW(L"Tolvane.TicksRun"), 0, 0,
+                           SMTO_ABORTIFHUNG, 5000, &Result))
+    return -1;
+  return static_cast<long long>(Result);
+}
+
+std::string Fixed(double Value) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f", Value);
+  return Text;
+}
+
+int SendPower(const std::wstring &Target, const std::wstring &Setting, DWORD Value, DWORD Length,
+              int WaitMs) {
+  static const GUID Display = {
+      0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+  static const GUID Battery = {
+      0xe00958c0, 0xc213, 0x4ace, {0xac, 0x77, 0xfe, 0xcc, 0xed, 0x2e, 0xee, 0xa5}};
+  static const GUID Energy = {
+      0x550e8400, 0xe29b, 0x41d4, {0xa7, 0x16, 0x44, 0x66, 0x55, 0x44, 0x00, 0x00}};
+  // GUID_ACDC_POWER_SOURCE: one the saver does not rest by.
+  static const GUID Other = {
+      0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+  const GUID *Guid = Setting == L"display"   ? &Display
+                     : Setting == L"battery" ? &Battery
+                     : Setting == L"energy"  ? &Energy
+                     : Setting == L"other"   ? &Other
+                                             : nullptr;
+  if (!Guid && Setting != L"none") {
+    Out("error unknown setting");
+    return 2;
+  }
+  HWND Window = TargetWindow(Target);
+  if (!Window) {
+    Out("error no such window");
+    return 1;
+  }
+  // The structure lives in the receiver's memory, as the system's own broadcast does: a
+  // pointer into this process would mean nothing there.
+  DWORD Pid = 0;
+  GetWindowThreadProcessId(Window, &Pid);
+  HANDLE Process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, Pid);
+  if (!Process) {
+    Out("error OpenProcess " + std::to_string(GetLastError()));
+    return 1;
+  }
+  unsigned char Buffer[64] = {};
+  auto *Broadcast = reinterpret_cast<POWERBROADCAST_SETTING *>(Buffer);
+  if (Guid) Broadcast->PowerSetting = *Guid;
+  Broadcast->DataLength = Length;
+  std::memcpy(Broadcast->Data, &Value, sizeof Value);
+  void *Remote = nullptr;
+  if (Guid) {
+    Remote = VirtualAllocEx(Process, nullptr, sizeof Buffer, MEM_COMMIT | MEM_RESERVE,
+                            PAGE_READWRITE);
+    if (!Remote || !WriteProcessMemory(Process, Remote, Buffer, sizeof Buffer, nullptr)) {
+      Out("error writing the setting " + std::to_string(GetLastError()));
+      CloseHandle(Process);
+      return 1;
+    }
+  }
+  const long long Before = TicksRun(Window);
+  const double Sent = Milliseconds();
+  DWORD_PTR Answer = 0;
+  const bool Delivered =
+      SendMessageTimeoutW(Window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                          reinterpret_cast<LPARAM>(Remote), SMTO_ABORTIFHUNG, 5000, &Answer) != 0;
+  if (WaitMs > 0) Sleep(DWORD(WaitMs));
+  const long long After = TicksRun(Window);
+  const double Counted = Milliseconds();
+  if (Remote) VirtualFreeEx(Process, Remote, 0, MEM_RELEASE);
+  CloseHandle(Process);
+  if (!Delivered) {
+    Out("error SendMessage " + std::to_string(GetLastError()));
+    return 1;
+  }
+  Out("sent answer=" + std::to_string(static_cast<long long>(Answer)) +
+      " before=" + std::to_string(Before) + " after=" + std::to_string(After) +
+      " ms=" + Fixed(Counted - Sent));
+  return 0;
+}
+
+int CountTicks(const std::wstring &Target, int WaitMs) {
+  HWND Window = TargetWindow(Target);
+  if (!Window) {
+    Out("error no such window");
+    return 1;
+  }
+  const long long First = TicksRun(Window);
+  const double Start = Milliseconds();
+  Sleep(DWORD(WaitMs));
+  const long long Last = TicksRun(Window);
+  const double End = Milliseconds();
+  Out("ticks first=" + std::to_string(First) + " last=" + std::to_string(Last) +
+      " ms=" + Fixed(End - Start));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -371,7 +498,13 @@ int wmain(int argc, wchar_t **argv) {
   if (Command == L"box" && argc == 3) return PrintWindow(L"#32770", argv[2]);
   if (Command == L"lock" && argc == 3) return RunLock(argv[2]);
   if (Command == L"post" && argc == 5) return Post(argv[2], argv[3], argv[4]);
+  if (Command == L"power" && argc >= 5 && argc <= 7)
+    return SendPower(argv[2], argv[3], DWORD(wcstoul(argv[4], nullptr, 0)),
+                     argc > 5 ? DWORD(wcstoul(argv[5], nullptr, 0)) : DWORD(sizeof(DWORD)),
+                     argc > 6 ? _wtoi(argv[6]) : 0);
+  if (Command == L"ticks" && argc == 4) return CountTicks(argv[2], _wtoi(argv[3]));
   Out("usage: probe parent W H SECONDS [hidden] | dialog | window CLASS [FACE HEIGHT CHARSET] | "
-      "strings PATH | font DPI | box CAPTION | lock PATH | post TARGET MSG WPARAM");
+      "strings PATH | font DPI | box CAPTION | lock PATH | post TARGET MSG WPARAM | "
+      "power TARGET SETTING VALUE [LENGTH [MS]] | ticks TARGET MS");
   return 2;
 }

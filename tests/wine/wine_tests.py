@@ -805,6 +805,203 @@ def test_fullscreen_one_enemy(record_property):
     check(94 <= rate <= 106, f"{rate:.1f} ticks a second, expected 100")
 
 
+# ---- resting ----------------------------------------------------------------------
+# The saver's window gets the power-setting changes as Windows sends them (the probe puts
+# a POWERBROADCAST_SETTING in the saver's memory and sends WM_POWERBROADCAST); the saver
+# tells the ticks it has run through its registered message.
+
+WM_DISPLAYCHANGE = 0x007E
+TICK_RATE = (94, 106)  # 100 a second within a few per cent
+
+
+def probe_line(*args):
+    r = subprocess.run(["wine", PROBE, *map(str, args)], env=WINE_ENV, capture_output=True,
+                       timeout=60, start_new_session=True)
+    line = r.stdout.decode("utf-8", "replace").strip()
+    check(r.returncode == 0, f"probe {' '.join(map(str, args))}: {line}")
+    kind, *pairs = line.split()
+    values = {k: float(v) for k, v in (p.split("=", 1) for p in pairs)}
+    values["kind"] = kind
+    return values
+
+
+def power(target, setting, value, length=4, wait_ms=0):
+    """Sends a power-setting change; the ticks run before it and wait_ms after, and the
+    milliseconds from the sending to the second count."""
+    sent = probe_line("power", target, setting, value, length, wait_ms)
+    check(sent["answer"] == 1, f"WM_POWERBROADCAST answered {sent['answer']:.0f}, expected TRUE")
+    return sent
+
+
+def ticks_in(target, ms):
+    """(ticks run in about ms milliseconds, the milliseconds measured)."""
+    t = probe_line("ticks", target, ms)
+    check(t["first"] >= 0 and t["last"] >= 0, f"the saver does not tell its ticks: {t}")
+    return t["last"] - t["first"], t["ms"]
+
+
+def cpu_seconds(p):
+    """The process's user and system time so far, in seconds."""
+    with open(f"/proc/{p.pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def check_rate(target, what):
+    """100 ticks a second over 2 s; on a busy machine a stall of the saver drops ticks past
+    its catch-up, so a second and a third span may show it."""
+    seen = []
+    for _ in range(3):
+        count, ms = ticks_in(target, 2000)
+        rate = count * 1000 / ms
+        if TICK_RATE[0] <= rate <= TICK_RATE[1]:
+            return rate
+        seen.append(f"{count:.0f} in {ms:.0f} ms")
+    raise Failure(f"{what}: ticks {', '.join(seen)}; expected 100 a second")
+
+
+def check_rests(target, p, seconds, what, shots=None):
+    """No tick, no pixel changed and hardly any CPU over seconds; returns the CPU share.
+    With shots, the screenshots are kept under that name."""
+    before, cpu0 = Shot(shots and shots + "-first"), cpu_seconds(p)
+    count, ms = ticks_in(target, int(seconds * 1000))
+    share = (cpu_seconds(p) - cpu0) * 1000 / ms
+    after = Shot(shots and shots + "-last")
+    check(count == 0, f"{what}: {count:.0f} ticks in {ms:.0f} ms")
+    check(before.data == after.data, f"{what}: the screen changed")
+    # Near zero: the saver waits for messages alone. Running, it costs several times this.
+    check(share < 0.02, f"{what}: {share:.1%} of a core over {ms / 1000:.1f} s")
+    return share
+
+
+def lit(shot):
+    return shot.w * shot.h - shot.count(BLACK)
+
+
+def check_wakes(target, setting, value, what):
+    """After the change that ends the rest, no burst of ticks and then 100 a second."""
+    woken = power(target, setting, value, wait_ms=300)
+    count = woken["after"] - woken["before"]
+    # One tick each 10 ms from the wake on, the first one period after it: a burst of
+    # catch-up ticks would show as more.
+    most = woken["ms"] // 10 + 1
+    check(count <= most, f"{what}: {count:.0f} ticks in the first {woken['ms']:.0f} ms, "
+                         f"at most {most:.0f} without a burst")
+    return check_rate(target, what)
+
+
+REST_ROWS = [
+    ("display off, then on", "display", 0, 1),
+    ("display off, then dimmed", "display", 0, 2),
+    ("battery saver on, then off", "battery", 1, 0),
+    ("energy saver standard, then off", "energy", 1, 0),
+    ("energy saver high savings, then off", "energy", 2, 0),
+]
+
+
+@pytest.mark.parametrize("setting, rest, wake", cases(REST_ROWS))
+def test_fullscreen_rests(setting, rest, wake, record_property):
+    """full screen rests: no tick, no pixel, no CPU; then 100 ticks a second, no burst"""
+    p, _ = start_fullscreen()
+    cpu0 = cpu_seconds(p)
+    count, ms = ticks_in("saver", 2000)
+    running = (cpu_seconds(p) - cpu0) * 1000 / ms
+    check(count > 0, "no tick before resting")
+    power("saver", setting, rest)
+    resting = check_rests("saver", p, 4.0, "resting", shots=f"resting-{setting}-{rest}")
+    rate = check_wakes("saver", setting, wake, "woken")
+    record_property("info", f"{setting} {rest} then {wake}: {running:.1%} of a core running, "
+                            f"{resting:.2%} resting; woken, {rate:.1f} ticks a second")
+    xdo("key", "a")
+    expect_exit(p, 0, "saver after resting")
+
+
+NO_REST_ROWS = [
+    ("display dimmed", "display", 2, 4),
+    ("display on", "display", 1, 4),
+    ("battery saver off", "battery", 0, 4),
+    ("energy saver off", "energy", 0, 4),
+    ("display off, a value it does not know", "display", 7, 4),
+    ("a setting it does not rest by", "other", 0, 4),
+    ("display off in too short a structure", "display", 0, 2),
+    ("no structure at all", "none", 0, 4),
+]
+
+
+@pytest.mark.parametrize("setting, value, length", cases(NO_REST_ROWS))
+def test_fullscreen_keeps_running(setting, value, length):
+    """full screen keeps running"""
+    p, _ = start_fullscreen()
+    power("saver", setting, value, length)
+    check_rate("saver", "after the change")
+    xdo("key", "a")
+    expect_exit(p, 0, "saver")
+
+
+def test_fullscreen_rests_while_any_holds():
+    """full screen rests while the display is off or any saving holds, whichever ends first"""
+    p, _ = start_fullscreen()
+    power("saver", "display", 0)
+    power("saver", "battery", 1)
+    power("saver", "energy", 1)
+    for setting, value, what in (("display", 1, "display on, both savers on"),
+                                 ("energy", 0, "battery saver still on")):
+        power("saver", setting, value)
+        check_rests("saver", p, 1.5, what)
+    check_wakes("saver", "battery", 0, "all ended")
+    xdo("key", "a")
+    expect_exit(p, 0, "saver")
+
+
+def test_fullscreen_layout_waits_for_display():
+    """full screen: a change of monitors while the display is off is laid out once it is on"""
+    p, _ = start_fullscreen()
+    time.sleep(2.0)  # a busy field
+    power("saver", "display", 0)
+    post("saver", WM_DISPLAYCHANGE, 0)
+    busy = Shot()
+    check_rests("saver", p, 2.0, "monitors changed, display off")
+    power("saver", "display", 1, wait_ms=200)
+    fresh = Shot()
+    # The layout starts a new battle on a cleared field: far fewer pixels lit than before.
+    lit_busy, lit_fresh = lit(busy), lit(fresh)
+    check(lit_fresh < lit_busy / 2,
+          f"{lit_fresh} pixels lit after waking, {lit_busy} before: no new battle")
+    check_rate("saver", "display on")
+    xdo("key", "a")
+    expect_exit(p, 0, "saver")
+
+
+def test_preview_rests():
+    """preview rests and wakes as the full screen does"""
+    holder = Parent(200, 150, hidden=True)  # under the desktop the preview can be seen
+    p = saver("/p", holder.desktop())
+    window = wait_for(lambda: probe_window("window", "TolvaneForm"), WINDOW_TIMEOUT,
+                      "the preview window")[0]
+    target = window["hwnd"]
+    time.sleep(1.0)
+    check_rate(target, "preview running")
+    power(target, "display", 0)
+    check_rests(target, p, 3.0, "preview, display off")
+    check_wakes(target, "display", 1, "preview, display on")
+    power(target, "energy", 1)
+    check_rests(target, p, 2.0, "preview, energy saver on")
+    check_wakes(target, "energy", 0, "preview, energy saver off")
+    post(target, WM_CLOSE, 0)
+    expect_exit(p, 0, "preview after WM_CLOSE")
+    holder.close()
+
+
+def test_never_keeps_display_on():
+    """build: Tolvane.scr listens to the power settings and never asks to keep the display on"""
+    with open(SCR, "rb") as f:
+        program = f.read()
+    # A call imported or looked up by name leaves its name in the program.
+    check(b"RegisterPowerSettingNotification" in program, "no power-setting registration")
+    for name in (b"SetThreadExecutionState", b"PowerSetRequest", b"PowerCreateRequest"):
+        check(name not in program, f"Tolvane.scr names {name.decode()}")
+
+
 # Dialog cases: the settings file before, the steps, the file expected after (None: no
 # file; "same": as before). A step is an xdotool key list or a check of the dialog.
 def shows(limit_pos, label, checked):
