@@ -85,7 +85,8 @@ class TTrackBar : public TControl {
 };
 
 // A push button of a kind: OK (the default button, Enter) or Cancel (Esc), with its
-// caption (from the string tables, in the user's language) and glyph. Its command id is IDOK or IDCANCEL, which dialog keys send.
+// caption (from the string tables, in the user's language) and glyph. Its command id is
+// IDOK or IDCANCEL, which dialog keys send.
 class TBitBtn : public TControl {
  public:
   enum TKind { bkOK, bkCancel };

@@ -1,6 +1,6 @@
-// The command line of the saver, on X11 and on Wayland: XScreenSaver-style options (one or two dashes), or
-// the Windows saver switches read by the same table as on Windows. No X11 header here,
-// so that the parser can be tested and fuzzed without a display.
+// The command line of the saver, on X11 and on Wayland: XScreenSaver-style options (one
+// or two dashes), or the Windows saver switches read by the same table as on Windows. No
+// X11 header here, so that the parser can be tested and fuzzed without a display.
 #pragma once
 
 #include <cstdint>
