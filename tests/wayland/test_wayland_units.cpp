@@ -1,7 +1,7 @@
-// The Wayland saver's rules that need no compositor: which runs go to Wayland, the
-// surface geometry at each kind of scale, the pixel formats taken, and the layer-shell
-// description's wire order (opcodes are positions, so a request out of place would
-// send the compositor something else).
+// The Wayland saver's rules that need no compositor (which runs go to Wayland is tested
+// with the option table): the surface geometry at each kind of scale, the pixel formats
+// taken, and the layer-shell description's wire order (opcodes are positions, so a
+// request out of place would send the compositor something else).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,72 +11,8 @@
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/wayland_canvas.h"
 #include "platform/wayland/wayland_geometry.h"
-#include "platform/x11/x11_options.h"
 
 namespace {
-
-struct Parsed {
-  bool Ok;
-  X11Options Options;
-  std::string Error;
-};
-Parsed Parse(std::vector<const char *> Args) {
-  Args.insert(Args.begin(), "tolvane");
-  Parsed P{};
-  P.Ok = ParseX11Options(int(Args.size()), Args.data(), P.Options, P.Error);
-  return P;
-}
-
-TEST(WaylandOptions, WhichRunsGoToWayland) {
-  struct Case {
-    std::vector<const char *> Args;
-    const char *WaylandDisplay;
-    bool Wayland;
-  } Cases[] = {
-      {{"--wayland"}, nullptr, true},             // asked for: even with no compositor named
-      {{"--background"}, "", true},
-      {{"--fullscreen"}, "wayland-1", true},      // under Wayland, full screen is the saver there
-      {{"--fullscreen"}, nullptr, false},
-      {{"--fullscreen"}, "", false},              // set but empty names none
-      {{"--window"}, "wayland-1", true},
-      {{"--window"}, nullptr, false},
-      {{"/s"}, "wayland-1", true},                // the Windows switch for full screen
-      {{"--root"}, "wayland-1", false},           // X11-only modes stay on X11
-      {{"--window-id", "0x400001"}, "wayland-1", false},
-      {{"--root", "--window-id", "7"}, "wayland-1", false},
-      {{"--fullscreen", "--display", ":1"}, "wayland-1", false},  // an X display asked for
-      {{"--help"}, "wayland-1", false},
-  };
-  for (const Case &C : Cases) {
-    std::string Line;
-    for (const char *A : C.Args) Line += std::string(A) + " ";
-    SCOPED_TRACE(Line + "WAYLAND_DISPLAY=" + (C.WaylandDisplay ? C.WaylandDisplay : "(unset)"));
-    const Parsed P = Parse(C.Args);
-    ASSERT_TRUE(P.Ok) << P.Error;
-    EXPECT_EQ(PicksWayland(P.Options, C.WaylandDisplay), C.Wayland);
-  }
-  // No argument at all: a window, wherever there is somewhere to show it.
-  X11Options None;
-  EXPECT_TRUE(PicksWayland(None, "wayland-0"));
-  EXPECT_FALSE(PicksWayland(None, nullptr));
-}
-
-TEST(WaylandOptions, TheNewModesParseAndExcludeTheOthers) {
-  EXPECT_EQ(Parse({"--wayland", "--seed", "3"}).Options.Mode, X11Mode::Wayland);
-  EXPECT_EQ(Parse({"-background", "--no-markers"}).Options.Mode, X11Mode::Background);
-  for (const auto &Args : std::vector<std::vector<const char *>>{
-           {"--wayland", "--root"}, {"--background", "--window"}, {"--wayland", "--background"}}) {
-    const Parsed P = Parse(Args);
-    EXPECT_FALSE(P.Ok) << Args[0] << " " << Args[1];
-    EXPECT_NE(P.Error.find("cannot be combined"), std::string::npos) << P.Error;
-  }
-  // Both keep the settings file, as the X11 saver's own full screen does.
-  EXPECT_TRUE(UsesSettingsFile(Parse({"--wayland"}).Options));
-  EXPECT_TRUE(UsesSettingsFile(Parse({"--background"}).Options));
-  const std::string &Usage = X11Usage();
-  for (const char *Name : {"\n  --wayland ", "\n  --background ", "WAYLAND_DISPLAY"})
-    EXPECT_NE(Usage.find(Name), std::string::npos) << Name;
-}
 
 TEST(WaylandGeometry, BuffersAndPixelScales) {
   struct Case {

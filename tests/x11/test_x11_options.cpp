@@ -411,3 +411,55 @@ TEST(X11Options, TheUsageNamesEveryOption) {
     EXPECT_TRUE(P.Ok) << "the parser does not take it: " << P.Error;
   }
 }
+
+// Wayland: which runs go to a compositor, and its two modes of its own.
+TEST(WaylandOptions, WhichRunsGoToWayland) {
+  struct Case {
+    std::vector<const char *> Args;
+    const char *WaylandDisplay;
+    bool Wayland;
+  } Cases[] = {
+      {{"--wayland"}, nullptr, true},             // asked for: even with no compositor named
+      {{"--background"}, "", true},
+      {{"--fullscreen"}, "wayland-1", true},      // under Wayland, full screen is the saver there
+      {{"--fullscreen"}, nullptr, false},
+      {{"--fullscreen"}, "", false},              // set but empty names none
+      {{"--window"}, "wayland-1", true},
+      {{"--window"}, nullptr, false},
+      {{"/s"}, "wayland-1", true},                // the Windows switch for full screen
+      {{"--root"}, "wayland-1", false},           // X11-only modes stay on X11
+      {{"--window-id", "0x400001"}, "wayland-1", false},
+      {{"--root", "--window-id", "7"}, "wayland-1", false},
+      {{"--fullscreen", "--display", ":1"}, "wayland-1", false},  // an X display asked for
+      {{"--help"}, "wayland-1", false},
+  };
+  for (const Case &C : Cases) {
+    std::string Line;
+    for (const char *A : C.Args) Line += std::string(A) + " ";
+    SCOPED_TRACE(Line + "WAYLAND_DISPLAY=" + (C.WaylandDisplay ? C.WaylandDisplay : "(unset)"));
+    const Parsed P = Parse(C.Args);
+    ASSERT_TRUE(P.Ok) << P.Error;
+    EXPECT_EQ(PicksWayland(P.Options, C.WaylandDisplay), C.Wayland);
+  }
+  // No argument at all: a window, wherever there is somewhere to show it.
+  X11Options None;
+  EXPECT_TRUE(PicksWayland(None, "wayland-0"));
+  EXPECT_FALSE(PicksWayland(None, nullptr));
+}
+
+TEST(WaylandOptions, TheNewModesParseAndExcludeTheOthers) {
+  EXPECT_EQ(Parse({"--wayland", "--seed", "3"}).Options.Mode, X11Mode::Wayland);
+  EXPECT_EQ(Parse({"-background", "--no-markers"}).Options.Mode, X11Mode::Background);
+  for (const auto &Args : std::vector<std::vector<const char *>>{
+           {"--wayland", "--root"}, {"--background", "--window"}, {"--wayland", "--background"}}) {
+    const Parsed P = Parse(Args);
+    EXPECT_FALSE(P.Ok) << Args[0] << " " << Args[1];
+    EXPECT_NE(P.Error.find("cannot be combined"), std::string::npos) << P.Error;
+  }
+  // Both keep the settings file, as the X11 saver's own full screen does.
+  EXPECT_TRUE(UsesSettingsFile(Parse({"--wayland"}).Options));
+  EXPECT_TRUE(UsesSettingsFile(Parse({"--background"}).Options));
+  const std::string &Usage = X11Usage();
+  for (const char *Name : {"\n  --wayland ", "\n  --background ", "WAYLAND_DISPLAY"})
+    EXPECT_NE(Usage.find(Name), std::string::npos) << Name;
+}
