@@ -1,4 +1,4 @@
-// The X11 saver's command line: any arguments parse without a fault; window ids read
+// The saver's command line (X11 and Wayland): any arguments parse without a fault; window ids read
 // as strtoul reads them (decimal, or hexadecimal after 0x) within 32 bits; accepted
 // options lie in their ranges (the pixel scale 0, automatic, up to the largest) and
 // survive a round trip through their own command line.
@@ -49,6 +49,8 @@ std::vector<std::string> CommandLineOf(const X11Options &O) {
     case X11Mode::Window: Args.push_back("--window"); break;
     case X11Mode::Root: Args.push_back("--root"); break;
     case X11Mode::Fullscreen: Args.push_back("-fullscreen"); break;
+    case X11Mode::Wayland: Args.push_back("--wayland"); break;
+    case X11Mode::Background: Args.push_back("-background"); break;
     case X11Mode::Help: Args.push_back("--help"); break;
     case X11Mode::Version: Args.push_back("--version"); break;
     default: break;
