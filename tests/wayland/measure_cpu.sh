@@ -59,44 +59,46 @@ start_sway() {
   socket=$(cd "$work/run" && ls wayland-? | head -1)
 }
 
+# The CPU of a saver and its server over the measuring time, after the settle, as "% + %":
+# prints "NAME: tolvane S % + SERVER_NAME X % = T %" and sets total to T's clock ticks.
+measure_pair() {  # NAME SAVER_PID SERVER_PID SERVER_NAME
+  local a b c d
+  sleep "$settle"
+  a=$(cpu_ticks "$2"); b=$(cpu_ticks "$3")
+  sleep "$seconds"
+  c=$(cpu_ticks "$2"); d=$(cpu_ticks "$3")
+  stop "$2" "$3"
+  total=$((c - a + d - b))
+  echo "$1: tolvane $(percent $((c - a))) % + $4 $(percent $((d - b))) % = $(percent "$total") %"
+}
+
 measure_wayland() {
   start_sway
   as_user_exec WAYLAND_DISPLAY="$socket" "$build/tolvane" --wayland >/dev/null 2>&1 &
-  local saver=$!
-  pids+=("$saver")
-  sleep "$settle"
-  local a b c d
-  a=$(cpu_ticks "$saver"); b=$(cpu_ticks "$sway_pid")
-  sleep "$seconds"
-  c=$(cpu_ticks "$saver"); d=$(cpu_ticks "$sway_pid")
-  stop "$saver" "$sway_pid"
-  echo "wayland: tolvane $(percent $((c - a))) % + sway $(percent $((d - b))) % = $(percent $((c - a + d - b))) %"
+  pids+=("$!")
+  measure_pair wayland "$!" "$sway_pid" sway
 }
 
 measure_x11() {
-  local fifo="$work/fd" n
+  local fifo="$work/fd" n xvfb
   rm -f "$fifo"; mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  local xvfb=$!
+  xvfb=$!
   pids+=("$xvfb")
   read -r -t 15 n <"$fifo"
   env -u WAYLAND_DISPLAY DISPLAY=":$n" XDG_CONFIG_HOME="$work/config-x11" \
     "$build/tolvane" --fullscreen >/dev/null 2>&1 &
-  local saver=$!
-  pids+=("$saver")
-  sleep "$settle"
-  local a b c d
-  a=$(cpu_ticks "$saver"); b=$(cpu_ticks "$xvfb")
-  sleep "$seconds"
-  c=$(cpu_ticks "$saver"); d=$(cpu_ticks "$xvfb")
-  stop "$saver" "$xvfb"
-  echo "x11:     tolvane $(percent $((c - a))) % + Xvfb $(percent $((d - b))) % = $(percent $((c - a + d - b))) %"
+  pids+=("$!")
+  measure_pair "x11    " "$!" "$xvfb" Xvfb
 }
 
-echo "$size, ${seconds} s each, $rounds rounds, % of one core"
+echo "$size, ${seconds} s each, $rounds rounds, % of one core;" \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for _ in $(seq "$rounds"); do
   measure_wayland
+  wayland=$total
   measure_x11
+  awk -v w="$wayland" -v x="$total" 'BEGIN { printf "ratio wayland / x11: %.2f\n", w / x }'
 done
 
 # Frames while no frame callback comes, counted from libwayland's own log: a window on a
