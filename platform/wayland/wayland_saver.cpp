@@ -609,7 +609,7 @@ int64_t TWaylandSaver::FrameNanoseconds() const {
   for (const auto &Out : Outputs)
     if (Out->RefreshMilliHz >= 20000 && (MilliHz == 0 || Out->RefreshMilliHz < MilliHz))
       MilliHz = Out->RefreshMilliHz;
-  return MilliHz >= 20000 && MilliHz <= 1000000 ? int64_t(1e12 / MilliHz) : 1000000000 / 60;
+  return FrameNanosecondsAt(MilliHz / 1000.0);
 }
 
 void TWaylandSaver::Draw(TSurface &S) {

@@ -305,5 +305,5 @@ int64_t DisplayFrameNanoseconds(Display *D, Window Root) {
       }
       XRRFreeScreenResources(Res);
     }
-  return Hz >= 20 && Hz <= 1000 ? int64_t(1e9 / Hz) : 1000000000 / 60;
+  return FrameNanosecondsAt(Hz);
 }

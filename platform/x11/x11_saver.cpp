@@ -575,17 +575,13 @@ void TX11Saver::Handle(const XEvent &E) {
     case MapNotify:
     case UnmapNotify:
       if (O.Mode == X11Mode::Window && E.xany.window == Windows.front().Id) {
-        const bool Was = Paused();
         OwnMapped = E.type == MapNotify;
         OwnObscured = false;  // a VisibilityNotify follows the next map
-        if (Was && !Paused() && Fps) Fps->Restart();
       }
       break;
     case VisibilityNotify:
       if (O.Mode == X11Mode::Window && E.xvisibility.window == Windows.front().Id) {
-        const bool Was = Paused();
         OwnObscured = E.xvisibility.state == VisibilityFullyObscured;
-        if (Was && !Paused() && Fps) Fps->Restart();
       }
       break;
     case DestroyNotify:
@@ -622,6 +618,7 @@ bool TX11Saver::Run() {
   const int64_t MostTicks = Frame / std::max<int64_t>(Period, 1) + 2;
   int64_t Next = NowNanoseconds() + Period;
   int64_t Wake = NowNanoseconds();
+  bool WasPaused = false;
   for (;;) {
     // XPending flushes what is still buffered, then reads what has arrived.
     while (!Quit && XPending(D) > 0) {
@@ -636,11 +633,10 @@ bool TX11Saver::Run() {
     if (!Failure.empty()) return false;
     if (Quit || StopSignalTaken() || WatchedGone) return true;
     if (OtherError) return false;
-    if (Power) {
-      const bool Was = Paused();
-      PoweredDown = Power->Down(NowNanoseconds());
-      if (Was && !Paused() && Fps) Fps->Restart();
-    }
+    if (Power) PoweredDown = Power->Down(NowNanoseconds());
+    // After a pause the meter's first figures cover only the time since.
+    if (WasPaused && !Paused() && Fps) Fps->Restart();
+    WasPaused = Paused();
 
     if (Paused()) {
       // Nothing to see: sleep until an event, or until the monitors' power is to be asked
@@ -648,8 +644,7 @@ bool TX11Saver::Run() {
       XFlush(D);
       if (XEventsQueued(D, QueuedAlready) == 0) {
         pollfd P{Fd, POLLIN, 0};
-        const timespec Until{TMonitorPower::AskEveryNanoseconds / 1000000000,
-                       long(TMonitorPower::AskEveryNanoseconds % 1000000000)};
+        const timespec Until = Timespec(TMonitorPower::AskEveryNanoseconds);
         PollOpenToStopSignals(&P, 1, Power && Power->Known() ? &Until : nullptr);
       }
       Next = NowNanoseconds() + Period;
@@ -677,8 +672,7 @@ bool TX11Saver::Run() {
     }
     // Only a stop signal, or the time, ends the wait: the events wait for the next
     // wake-up, a frame at most.
-    const int64_t Wait = Wake > Now ? Wake - Now : 0;
-    const timespec Timeout{time_t(Wait / 1000000000), long(Wait % 1000000000)};
+    const timespec Timeout = Timespec(Wake > Now ? Wake - Now : 0);
     PollOpenToStopSignals(nullptr, 0, &Timeout);  // EINTR: a stop signal, seen above
   }
 }
