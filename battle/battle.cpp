@@ -1,35 +1,9 @@
 #include "battle/battle.h"
 
 #include <cmath>
-#include <cstring>
-#include <ctime>
 
 #include "display/drawing.h"
-#include "settings/settings.h"
-#include "shell/frm_main.h"
-
-EnemySlot Enemies[SlotCount];
-InterceptorSlot Interceptors[SlotCount];
-
-int32_t SingleCount = 0;
-int32_t CarrierCount = 0;
-int32_t Level = 0;
-
-int32_t FieldLeft = 0, FieldTop = 0, FieldWidth = 0, FieldHeight = 0, FieldRight = 0,
-        FieldBottom = 0;
-int32_t BaseLX = 0, BaseCX = 0, BaseRX = 0;
-
-static uint32_t RandomSeed = 0;
-
-void SeedRandom(uint32_t Seed) { RandomSeed = Seed; }
-
-int32_t NextRandom() {
-  RandomSeed = RandomSeed * 22695477u + 1u;
-  return static_cast<int32_t>((RandomSeed >> 16) & 0x7FFF);
-}
-
-static uint32_t CalendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
-uint32_t (*BattleClock)() = CalendarSeconds;
+#include "display/pictures.h"
 
 static bool IsFlying(int32_t State) { return State >= 1 && State <= 9; }
 
@@ -62,7 +36,7 @@ static void SpawnEnemy(EnemySlot &E) {
 void MoveEnemies() {
   // The field's edges as doubles, read once: the drawing calls below could change any
   // global as far as the compiler knows.
-  const double Left = FieldLeft, Right = FieldRight, Ground = FieldBottom - 16.0;
+  const double Left = FieldLeft, Right = FieldRight, Ground = FieldBottom - EnemyReach;
   for (int i = 0; i < SlotCount; i++) {
     EnemySlot &E = Enemies[i];
     if (E.state == esEmpty) SpawnEnemy(E);
@@ -81,7 +55,7 @@ void MoveEnemies() {
       } else {
         DrawExplosion(E.x, E.y, E.state - esExplosion);
         E.state += 1;
-        if (E.state == esExplosion + 20) {
+        if (E.state == esExplosion + ExplosionFrames) {
           E.state = esEmpty;
           SingleCount -= 1;
           EraseEnemy(E.x, E.y);
@@ -129,7 +103,8 @@ void MoveInterceptors() {
     I.x += I.dx;
     I.y += I.dy;
 
-    if (E.state != esEmpty && I.y < E.y + 16 && I.x > E.x - 16 && I.x < E.x + 16) {
+    if (E.state != esEmpty && I.y < E.y + EnemyReach && I.x > E.x - EnemyReach &&
+        I.x < E.x + EnemyReach) {
       if (E.state == esCarrier)
         SplitCarrier(E);
       else
@@ -161,7 +136,7 @@ void LaunchInterceptor(int i) {
   const int32_t ML = BaseLX + (BaseCX - BaseLX) / 2;
   const int32_t MR = BaseCX + (BaseRX - BaseCX) / 2;
   I.x = E.x < ML ? BaseLX : E.x > MR ? BaseRX : BaseCX;
-  I.y = FieldBottom - 16;
+  I.y = FieldBottom - EnemyReach;
 
   // The one velocity of length s whose component across the line of sight matches the
   // enemy's, so the line of sight keeps its direction until they meet.
@@ -177,9 +152,10 @@ void LaunchInterceptor(int i) {
   I.active = 1;
 }
 
-void ResetBattle() {
-  SeedRandom(BattleClock());
-  LoadSettings();
+void ResetBattle(uint32_t Seed, SettingsValues Settings) {
+  SeedRandom(Seed);
+  MisailNum = Settings.MisailNum;
+  BaseVisible = Settings.BaseVisible;
   FieldTop = 0;
   FieldLeft = 0;
   FieldWidth = frmMain->ClientWidth;
@@ -205,34 +181,3 @@ void BattleTick() {
   for (int i = 0; i < SlotCount; i++)
     if (Interceptors[i].active == 0 && IsFlying(Enemies[i].state)) LaunchInterceptor(i);
 }
-
-// Calls Copy(part kept in S, its global) for each part of a battle's state: the one list
-// that saving and loading share.
-template <class State, class Copy>
-static void EachPart(State &S, Copy C) {
-  C(S.Enemies, Enemies);
-  C(S.Interceptors, Interceptors);
-  C(S.SingleCount, SingleCount);
-  C(S.CarrierCount, CarrierCount);
-  C(S.Level, Level);
-  C(S.FieldLeft, FieldLeft);
-  C(S.FieldTop, FieldTop);
-  C(S.FieldWidth, FieldWidth);
-  C(S.FieldHeight, FieldHeight);
-  C(S.FieldRight, FieldRight);
-  C(S.FieldBottom, FieldBottom);
-  C(S.BaseLX, BaseLX);
-  C(S.BaseCX, BaseCX);
-  C(S.BaseRX, BaseRX);
-  C(S.RandomSeed, RandomSeed);
-}
-
-void SaveBattleState(TBattleState &S) {
-  EachPart(S, [](auto &Kept, const auto &Global) { std::memcpy(&Kept, &Global, sizeof Kept); });
-}
-
-void LoadBattleState(const TBattleState &S) {
-  EachPart(S, [](const auto &Kept, auto &Global) { std::memcpy(&Global, &Kept, sizeof Global); });
-}
-
-void TfrmMain::cTimerTimer(TObject * /*Sender*/) { BattleTick(); }

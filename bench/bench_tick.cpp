@@ -12,15 +12,10 @@
 #include "ui/null_canvas.h"
 #include "ui/raster_canvas.h"
 
-static uint32_t FixedClock() { return 1; }
-
 // A 1920 x 1080 field on Real drawn at Scale.
 static void StartOn(TWindowBattle &Battle, int32_t Scale, int32_t Limit, int32_t StartLevel,
                     uint32_t SeedOffset = 0) {
-  IniPath[0] = '\0';
-  MisailNumOverride = Limit;
-  BattleClock = FixedClock;
-  Battle.Start(1920 * Scale, 1080 * Scale, Scale, SeedOffset);
+  Battle.Start(1920 * Scale, 1080 * Scale, Scale, 1 + SeedOffset, {Limit, DefaultBaseVisible});
   Level = StartLevel;
 }
 

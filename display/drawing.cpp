@@ -1,9 +1,8 @@
 #include "display/drawing.h"
 
-#include "battle/battle.h"
+#include "battle/battle_state.h"
 #include "display/pictures.h"
 #include "settings/settings.h"
-#include "shell/frm_main.h"
 
 // The rectangles of the current copy or fill, filled afresh by every operation.
 static TRect DestRect, SourceRect;
@@ -12,24 +11,22 @@ static TRect DestRect, SourceRect;
 static int32_t Pixel(double v) { return static_cast<int32_t>(v); }
 
 TRect EnemyBox(double x, double y) {
-  const int32_t Left = Pixel(x) - 16, Top = Pixel(y) - 16;
-  return {Left, Top, Left + 31, Top + 31};
+  const int32_t Left = Pixel(x) - EnemyReach, Top = Pixel(y) - EnemyReach;
+  return {Left, Top, Left + EnemySide, Top + EnemySide};
 }
 
 TRect InterceptorBox(double x, double y) {
-  const int32_t Left = Pixel(x) - 8, Top = Pixel(y) - 8;
-  return {Left, Top, Left + 15, Top + 15};
+  const int32_t Left = Pixel(x) - InterceptorReach, Top = Pixel(y) - InterceptorReach;
+  return {Left, Top, Left + InterceptorSide, Top + InterceptorSide};
 }
 
 TRect ExplosionSource(int Frame) {
-  const int Cell = ExplosionCell(Frame);
-  const int32_t Left = 32 * (Cell % 16), Top = 32 * (Cell / 16);
-  return {Left, Top, Left + 31, Top + 31};
+  return CellSquare(ExplosionCell(Frame), EnemySide);
 }
 
 void DrawEnemy(double x, double y, int Slot) {
   DestRect = EnemyBox(x, y);
-  SourceRect = {0, 0, 31, 31};
+  SourceRect = {0, 0, EnemySide, EnemySide};
   const TImage *Picture = nullptr;
   switch (Enemies[Slot].state) {
     case esWarhead: Picture = &frmMain->imgScad3; break;
@@ -47,7 +44,7 @@ void EraseEnemy(double x, double y) {
 
 void DrawInterceptor(double x, double y) {
   DestRect = InterceptorBox(x, y);
-  SourceRect = {32, 0, 47, 15};
+  SourceRect = CellSquare(InterceptorCell, InterceptorSide);
   frmMain->Canvas->CopyRect(DestRect, frmMain->imgRes, SourceRect);
 }
 
@@ -67,7 +64,7 @@ void DrawExplosion(double x, double y, int Frame) {
 void DrawGroundFlash(int32_t gx) {
   TCanvas &Canvas = *frmMain->Canvas;
   const int32_t gy = FieldBottom;
-  const int32_t N = FieldHeight / 10;
+  const int32_t N = GroundFlashRadius(FieldHeight);
   Canvas.SetPenColor(clWhite);
   for (int32_t r = 0; r < N; r++)
     Canvas.Arc(gx - r, gy - r, gx + r, gy + r, gx + r, gy, gx - r, gy);

@@ -2,6 +2,9 @@
 // moment it is called; positions are truncated towards zero.
 #pragma once
 
+#include <cstdint>
+
+#include "display/battle_form.h"
 #include "ui/ui.h"
 
 // The picture of the enemy in slot Slot (chosen by its state), centred on (x, y).
@@ -16,6 +19,9 @@ void EraseInterceptor(double x, double y);
 void DrawExplosion(double x, double y, int Frame);
 // White half-circles growing on the ground line at gx, then black ones over them.
 void DrawGroundFlash(int32_t gx);
+// The radius of the white half-circles on a field FieldHeight high: radii 0 to this less
+// one are white, then this to 0 black.
+constexpr int32_t GroundFlashRadius(int32_t FieldHeight) { return FieldHeight / 10; }
 // Whether the pen turning from From to To is a ground flash's peak: the white dome is
 // whole and the black is about to paint it over, inside the same tick. Whatever shows a
 // frame only between ticks shows it here too, or never.

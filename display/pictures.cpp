@@ -102,22 +102,21 @@ consteval TPixels<Width, Height> ParseMask(const char *const (&Rows)[Height]) {
 
 // ---- The sprite sheet -------------------------------------------------------------
 
-constexpr int SheetWidth = 512, SheetHeight = 96, CellSize = 32, CellsAcross = 16;
-constexpr int ExplosionFrames = sizeof ExplosionRows / sizeof ExplosionRows[0];
-static_assert(ExplosionFrames == 20);
+static_assert(sizeof ExplosionRows / sizeof ExplosionRows[0] == ExplosionFrames);
 
 // Copies a parsed picture into the sheet with its top-left pixel at the top-left of
 // cell Cell.
 template <int Width, int Height>
 constexpr void PutInCell(TPixels<SheetWidth, SheetHeight> &Sheet, int Cell,
                          const TPixels<Width, Height> &Art) {
-  const int Left = CellSize * (Cell % CellsAcross), Top = CellSize * (Cell / CellsAcross);
+  const TRect Square = CellSquare(Cell, CellSize);
+  const int Left = Square.Left, Top = Square.Top;
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x)
       Sheet.Data[(Top + y) * SheetWidth + Left + x] = Art.Data[y * Width + x];
 }
 
-// 512 x 96, black but for the interceptor in cell 1 and explosion frame n in cell n + 2.
+// Black but for the interceptor in cell 1 and explosion frame n in cell n + 2.
 consteval TPixels<SheetWidth, SheetHeight> BuildSheet() {
   TPixels<SheetWidth, SheetHeight> Sheet{};
   PutInCell(Sheet, InterceptorCell, Parse<16, 16>(InterceptorRows));
@@ -127,9 +126,9 @@ consteval TPixels<SheetWidth, SheetHeight> BuildSheet() {
 }
 
 constexpr TPixels<SheetWidth, SheetHeight> SheetPixels = BuildSheet();
-constexpr TPixels<32, 32> Scad1Pixels = Parse<32, 32>(Scad1Rows);
-constexpr TPixels<32, 32> Scad2Pixels = Parse<32, 32>(Scad2Rows);
-constexpr TPixels<32, 32> Scad3Pixels = Parse<32, 32>(Scad3Rows);
+constexpr TPixels<CellSize, CellSize> Scad1Pixels = Parse<CellSize, CellSize>(Scad1Rows);
+constexpr TPixels<CellSize, CellSize> Scad2Pixels = Parse<CellSize, CellSize>(Scad2Rows);
+constexpr TPixels<CellSize, CellSize> Scad3Pixels = Parse<CellSize, CellSize>(Scad3Rows);
 constexpr TPixels<32, 32> Icon32Pixels = Parse<32, 32>(Icon32Rows);
 constexpr TPixels<16, 16> Icon16Pixels = Parse<16, 16>(Icon16Rows);
 constexpr TPixels<32, 32> ProgramIconPixels = Parse<32, 32>(ProgramIconRows, true);
@@ -138,9 +137,9 @@ constexpr TPixels<32, 32> ProgramIconMaskPixels = ParseMask<32, 32>(ProgramIconR
 }  // namespace
 
 constinit const TPicture ResPicture = {SheetWidth, SheetHeight, SheetPixels.Data};
-constinit const TPicture Scad1Picture = {32, 32, Scad1Pixels.Data};
-constinit const TPicture Scad2Picture = {32, 32, Scad2Pixels.Data};
-constinit const TPicture Scad3Picture = {32, 32, Scad3Pixels.Data};
+constinit const TPicture Scad1Picture = {CellSize, CellSize, Scad1Pixels.Data};
+constinit const TPicture Scad2Picture = {CellSize, CellSize, Scad2Pixels.Data};
+constinit const TPicture Scad3Picture = {CellSize, CellSize, Scad3Pixels.Data};
 constinit const TPicture Icon32Picture = {32, 32, Icon32Pixels.Data};
 constinit const TPicture Icon16Picture = {16, 16, Icon16Pixels.Data};
 constinit const TPicture *const SaverPictures[4] = {&ResPicture, &Scad1Picture, &Scad2Picture,

@@ -22,6 +22,23 @@ extern const uint8_t *const ProgramIconMask;
 // platform hands its canvas to prepare once, before anything is drawn.
 extern const TPicture *const SaverPictures[4];
 
-// Sheet cell of explosion frame 0..19, and the interceptor's cell.
+// The sheet's grid: square cells of CellSize, CellsAcross a row.
+constexpr int CellSize = 32, CellsAcross = 16;
+constexpr int SheetWidth = CellSize * CellsAcross, SheetHeight = CellSize * 3;
+// An explosion plays ExplosionFrames frames, one a tick.
+constexpr int ExplosionFrames = 20;
+// Sheet cell of explosion frame 0..ExplosionFrames - 1, and the interceptor's cell.
 constexpr int ExplosionCell(int Frame) { return Frame + 2; }
 constexpr int InterceptorCell = 1;
+// The Side x Side square at the top-left of sheet cell Cell.
+constexpr TRect CellSquare(int Cell, int32_t Side) {
+  const int32_t Left = CellSize * (Cell % CellsAcross), Top = CellSize * (Cell / CellsAcross);
+  return {Left, Top, Left + Side, Top + Side};
+}
+
+// The boxes a sprite is drawn and erased in: EnemySide (InterceptorSide) pixels square,
+// from EnemyReach (InterceptorReach) left of and above its centre. EnemyReach is also how
+// near an interceptor must come to hit an enemy, and how high above the ground line an
+// enemy lands and an interceptor starts.
+constexpr int32_t EnemyReach = 16, EnemySide = 31;
+constexpr int32_t InterceptorReach = 8, InterceptorSide = 15;

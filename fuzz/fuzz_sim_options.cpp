@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, std::size_t Size) {
   if (O.Width < 0 || O.Width > MaxRasterSide || O.Height < 0 || O.Height > MaxRasterSide)
     Fail("field size out of range");
   if (O.Ticks < 0 || O.Ticks > MaxSimTicks) Fail("tick count out of range");
-  if (O.Level < 0 || O.Level > MaxSimLevel) Fail("level out of range");
+  if (O.Level < 0 || O.Level > MaxLevel) Fail("level out of range");
   if (O.Every < 1 || O.Every > MaxGifEvery) Fail("GIF step out of range");
   if (O.Scale < 1 || O.Scale > MaxPixelScale) Fail("scale out of range");
 

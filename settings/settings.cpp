@@ -10,9 +10,6 @@ int32_t MisailNum = 0;
 int8_t BaseVisible = 1;
 char IniPath[IniPathSize] = {};
 
-std::optional<int32_t> MisailNumOverride;
-std::optional<int8_t> BaseVisibleOverride;
-
 namespace {
 
 // The whitespace that "%d\n" skips, tested by value: isspace would depend on the locale
@@ -169,23 +166,32 @@ SettingsValues ParseSettings(const char *Data, std::size_t Size, SettingsValues 
   return Previous;
 }
 
+// What IniPath holds, read over Previous.
+static SettingsValues ReadSettingsFile(SettingsValues Previous) {
+  std::FILE *File = IniPathLength() > 0 ? OpenSettingsFile(IniPath) : nullptr;
+  if (File == nullptr) return {DefaultMisailNum, DefaultBaseVisible};
+  FileSource In(File);
+  if (In.Unreadable())
+    Previous = {DefaultMisailNum, DefaultBaseVisible};
+  else
+    ReadSettings(In, Previous);
+  std::fclose(File);
+  return Previous;
+}
+
 void LoadSettings() {
-  SettingsValues Values{MisailNum, BaseVisible};
-  // With both values given nothing of the file would be used: it is not read.
-  const bool Needed = !MisailNumOverride || !BaseVisibleOverride;
-  std::FILE *File = Needed && IniPathLength() > 0 ? OpenSettingsFile(IniPath) : nullptr;
-  if (File != nullptr) {
-    FileSource In(File);
-    if (In.Unreadable())
-      Values = {DefaultMisailNum, DefaultBaseVisible};
-    else
-      ReadSettings(In, Values);
-    std::fclose(File);
-  } else {
-    Values = {DefaultMisailNum, DefaultBaseVisible};
-  }
-  MisailNum = MisailNumOverride.value_or(Values.MisailNum);
-  BaseVisible = BaseVisibleOverride.value_or(Values.BaseVisible);
+  const SettingsValues Values = ReadSettingsFile({MisailNum, BaseVisible});
+  MisailNum = Values.MisailNum;
+  BaseVisible = Values.BaseVisible;
+}
+
+SettingsValues RunSettings(std::optional<int32_t> GivenMisailNum,
+                           std::optional<int8_t> GivenBaseVisible) {
+  // With both given nothing of the file would be used: it is not read.
+  if (GivenMisailNum && GivenBaseVisible) return {*GivenMisailNum, *GivenBaseVisible};
+  const SettingsValues Values = ReadSettingsFile({MisailNum, BaseVisible});
+  return {GivenMisailNum.value_or(Values.MisailNum),
+          GivenBaseVisible.value_or(Values.BaseVisible)};
 }
 
 bool SaveSettings() {

@@ -21,14 +21,20 @@ constexpr int32_t MaxMisailNum = 256;
 constexpr int IniPathSize = 256;
 extern char IniPath[IniPathSize];
 
-// Values given for one run on a command line: LoadSettings puts them over what it read,
-// and reads no file when both are given.
-extern std::optional<int32_t> MisailNumOverride;
-extern std::optional<int8_t> BaseVisibleOverride;
+// The two settings as one value.
+struct SettingsValues {
+  int32_t MisailNum;
+  int8_t BaseVisible;
+};
 
 // Reads IniPath: the defaults when it cannot be opened; a number that cannot be read leaves
 // its setting as it was. Never fails.
 void LoadSettings();
+// The settings a run starts its battles with: what LoadSettings would load, with the
+// values a command line gives for this run over them. With both given, no file is read.
+// The settings themselves are left as they are.
+SettingsValues RunSettings(std::optional<int32_t> GivenMisailNum,
+                           std::optional<int8_t> GivenBaseVisible);
 // Writes both settings to IniPath as "%d" lines ended by CR LF, through a file beside it
 // that replaces the old one only once it is complete. Returns whether it was written;
 // the old file is untouched when not. Something at IniPath that is not a regular file
@@ -36,10 +42,6 @@ void LoadSettings();
 bool SaveSettings();
 
 // Parses a settings file's bytes as LoadSettings does, starting from the given values.
-struct SettingsValues {
-  int32_t MisailNum;
-  int8_t BaseVisible;
-};
 SettingsValues ParseSettings(const char *Data, std::size_t Size, SettingsValues Previous);
 
 // Whether Name is one of the temporary files a save writes beside the file IniName

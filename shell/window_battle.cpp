@@ -1,11 +1,14 @@
 #include "shell/window_battle.h"
 
+#include <ctime>
+
+#include "battle/battle.h"
+
+uint32_t CalendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
 // The battle whose state is in the globals; null while none is (a fresh process, or the
 // current one was destroyed: its state then goes with it).
 static TWindowBattle *Current = nullptr;
-
-static uint32_t StartSeed = 0;
-static uint32_t StartSeedClock() { return StartSeed; }
 
 TWindowBattle::TWindowBattle(TCanvas &Real) : Canvas(Real, 1) { Form.Canvas = &Canvas; }
 
@@ -14,34 +17,28 @@ TWindowBattle::~TWindowBattle() {
   if (frmMain == &Form) frmMain = nullptr;
 }
 
-bool TWindowBattle::IsCurrent() const { return Current == this; }
-
 void TWindowBattle::MakeCurrent() {
   if (Current != this) {
     if (Current) {
-      SaveBattleState(Current->State);
+      Current->State = LiveBattle;
       Current->Saved = true;
     }
     // With no battle in the globals, one that has never been put aside takes them as they
     // are: a process's one battle is just the globals, as if this layer were not there.
-    if (Current || Saved) LoadBattleState(State);
+    if (Current || Saved) LiveBattle = State;
     Current = this;
   }
   frmMain = &Form;
 }
 
-void TWindowBattle::Start(int32_t Width, int32_t Height, int32_t Scale, uint32_t SeedOffset) {
+void TWindowBattle::Start(int32_t Width, int32_t Height, int32_t Scale, uint32_t Seed,
+                         SettingsValues Settings) {
   MakeCurrent();
   Canvas.SetScale(WindowPixelScale(Scale, Width, Height));
   Form.ClientWidth = Width / Canvas.Scale();
   Form.ClientHeight = Height / Canvas.Scale();
   Canvas.SetField(Form.ClientWidth, Form.ClientHeight);
-  // ResetBattle seeds from the clock: the clock read once, plus the offset.
-  StartSeed = BattleClock() + SeedOffset;
-  uint32_t (*const Clock)() = BattleClock;
-  BattleClock = StartSeedClock;
-  ResetBattle();
-  BattleClock = Clock;
+  ResetBattle(Seed, Settings);
 }
 
 void TWindowBattle::Tick() {

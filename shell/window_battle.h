@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
-#include "battle/battle.h"
+#include "battle/battle_state.h"
+#include "settings/settings.h"
 #include "shell/frm_main.h"
 #include "ui/scaled_canvas.h"
+
+// The calendar time in whole seconds: what a battle is seeded with when no seed is given.
+uint32_t CalendarSeconds();
 
 // The saver window as the battle sees it, the pixel-scale canvas between the battle and
 // the window's own canvas, and the battle's state while another battle is current.
@@ -24,17 +28,17 @@ class TWindowBattle {
 
   // Starts a new battle on a window of Width x Height real pixels drawn at Scale (as far
   // as the window holds it: WindowPixelScale), so that the field is the window over the
-  // scale: sizes the form, seeds the generator with the clock plus SeedOffset (each
-  // monitor its own, so that screens do not mirror each other) and resets the battle
-  // (ResetBattle). The battle's level is kept, as a reset keeps it. The battle is current
+  // scale: sizes the form and resets the battle (ResetBattle) with Seed and Settings. The
+  // battles of several monitors take seeds apart, so that screens do not mirror each
+  // other. The battle's level is kept, as a reset keeps it. The battle is current
   // afterwards; the window repaints itself.
-  void Start(int32_t Width, int32_t Height, int32_t Scale, uint32_t SeedOffset = 0);
+  void Start(int32_t Width, int32_t Height, int32_t Scale, uint32_t Seed,
+             SettingsValues Settings);
   // One tick, with this battle made current first.
   void Tick();
   // Makes this battle the one in the globals and frmMain its form, keeping the state of
   // the one that was current. Cheap when it is current already.
   void MakeCurrent();
-  bool IsCurrent() const;
 
  private:
   TBattleState State{};  // while another battle is current; a fresh one is empty

@@ -14,9 +14,6 @@
 #include "tests/fake_canvas.h"
 #include "ui/null_canvas.h"
 
-inline uint32_t TestSeed = 1;
-inline uint32_t TestClock() { return TestSeed; }
-
 class BattleTest : public ::testing::Test {
  protected:
   TfrmMain Form;
@@ -26,27 +23,20 @@ class BattleTest : public ::testing::Test {
   void SetUp() override {
     Form.Canvas = &Canvas;
     frmMain = &Form;
-    BattleClock = TestClock;
-    IniPath[0] = '\0';  // no file: the defaults 100 and 1
-    MisailNumOverride.reset();
-    BaseVisibleOverride.reset();
     Level = 0;
   }
   void TearDown() override {
     frmMain = nullptr;
-    MisailNumOverride.reset();
-    BaseVisibleOverride.reset();
     Level = 0;
   }
 
-  // Resets the battle on a Width x Height field, the generator seeded with Seed.
+  // Resets the battle on a Width x Height field, the generator seeded with Seed, with the
+  // enemy limit Limit (else the default) and the markers shown.
   void Reset(int32_t Width, int32_t Height, uint32_t Seed = 1,
-             std::optional<int32_t> Limit = std::nullopt) {
+             int32_t Limit = DefaultMisailNum) {
     Form.ClientWidth = Width;
     Form.ClientHeight = Height;
-    TestSeed = Seed;
-    MisailNumOverride = Limit;
-    ResetBattle();
+    ResetBattle(Seed, {Limit, DefaultBaseVisible});
     Canvas.Calls.clear();
   }
 

@@ -65,8 +65,7 @@ TEST_F(SpawnTest, DrawsStopAtTheFirstFailedTest) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
-    MisailNumOverride = 100;
-    LoadSettings();
+    MisailNum = 100;
     const int Taken = DrawsTakenBy(C.Seed, [&] {
       Enemies[0].state = esEmpty;
       SingleCount = C.Weighted;
@@ -439,7 +438,7 @@ TEST_F(BattleTest, ResetPlacesLaunchersAndClearsOnlyStatesFlagsAndCounters) {
     SingleCount = CarrierCount = 9;
     Form.ClientWidth = C.Width;
     Form.ClientHeight = 300;
-    ResetBattle();
+    ResetBattle(1, {DefaultMisailNum, DefaultBaseVisible});
     EXPECT_EQ(BaseLX, C.L);
     EXPECT_EQ(BaseCX, C.C);
     EXPECT_EQ(BaseRX, C.R);

@@ -129,11 +129,10 @@ TEST_F(DrawingTest, ClearFieldFillsTheClientArea) {
 TEST_F(DrawingTest, ResetPlacesMarkersOnTheGroundThenClears) {
   for (int8_t Visible : {int8_t{1}, int8_t{0}, int8_t{-1}}) {
     SCOPED_TRACE(int(Visible));
-    BaseVisibleOverride = Visible;
     Form.ClientWidth = 640;
     Form.ClientHeight = 480;
     Canvas.Calls.clear();
-    ResetBattle();
+    ResetBattle(1, {DefaultMisailNum, Visible});
     const int V = Visible != 0;
     EXPECT_EQ(Canvas.Calls,
               (Calls{"moved shpBaseC 316 0", "moved shpBaseC 316 472", "moved shpBaseL 103 0",

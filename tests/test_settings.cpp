@@ -44,8 +44,6 @@ class SettingsFile : public ::testing::Test {
     SetIniPath(Ini.string());
     MisailNum = 0;
     BaseVisible = 1;
-    MisailNumOverride.reset();
-    BaseVisibleOverride.reset();
   }
 
   void TearDown() override {
@@ -57,8 +55,6 @@ class SettingsFile : public ::testing::Test {
     std::memcpy(IniPath, SavedPath, IniPathSize);
     MisailNum = Saved.MisailNum;
     BaseVisible = Saved.BaseVisible;
-    MisailNumOverride.reset();
-    BaseVisibleOverride.reset();
   }
 
   std::vector<std::string> Listing(const fs::path &Where) const {
@@ -429,7 +425,9 @@ TEST_F(SettingsFile, ReplaceFailsWithoutTemporaryFile) {
   EXPECT_EQ(ReadBytes(Ini), "1\r\n1\r\n");
 }
 
-TEST_F(SettingsFile, OverridesGoOverWhatWasLoaded) {
+// A run's settings: the command line's values over what loading would give; the two
+// settings themselves are not touched.
+TEST_F(SettingsFile, GivenValuesGoOverWhatWouldBeLoaded) {
   struct Case {
     const char *Name;
     std::optional<std::string> Content;  // nullopt: no file
@@ -450,11 +448,13 @@ TEST_F(SettingsFile, OverridesGoOverWhatWasLoaded) {
     std::error_code Ignored;
     fs::remove(Ini, Ignored);
     if (C.Content) WriteBytes(Ini, *C.Content);
-    MisailNumOverride = C.Limit;
-    BaseVisibleOverride = C.Flag;
-    SettingsValues Got = LoadFrom({7, 5});
+    MisailNum = 7;
+    BaseVisible = 5;
+    const SettingsValues Got = RunSettings(C.Limit, C.Flag);
     EXPECT_EQ(Got.MisailNum, C.Expected.MisailNum);
     EXPECT_EQ(Got.BaseVisible, C.Expected.BaseVisible);
+    EXPECT_EQ(MisailNum, 7);
+    EXPECT_EQ(BaseVisible, 5);
   }
 }
 

@@ -52,8 +52,6 @@ class SettingsFaults : public ::testing::Test {
     std::memcpy(SavedPath, IniPath, IniPathSize);
     Saved = {MisailNum, BaseVisible};
     UsePath(Ini);
-    MisailNumOverride.reset();
-    BaseVisibleOverride.reset();
   }
 
   void TearDown() override {

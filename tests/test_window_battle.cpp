@@ -17,8 +17,10 @@
 
 namespace {
 
-uint32_t Clock = 0;
-uint32_t TestClock() { return Clock; }
+// Every battle here: the seed 7 plus its window's offset, the table's whole width of
+// enemies and the markers shown.
+constexpr uint32_t Seed = 7;
+constexpr SettingsValues Settings{256, DefaultBaseVisible};
 
 // The battle's whole state as text, as tolvane-sim --dump prints it.
 std::string DumpState() {
@@ -60,22 +62,12 @@ struct TRun {
 class WindowBattles : public ::testing::Test {
  protected:
   static constexpr int32_t StartLevel = 1500;  // carriers, splits and fast enemies
-  void SetUp() override {
-    Clock = 7;
-    BattleClock = TestClock;
-    IniPath[0] = '\0';
-    MisailNumOverride = 256;
-    BaseVisibleOverride.reset();
-  }
-  void TearDown() override {
-    MisailNumOverride.reset();
-    Level = 0;
-  }
+  void TearDown() override { Level = 0; }
 
   static TRun RunAlone(const TWindowCase &W, int Ticks) {
     TFakeCanvas Real;
     TWindowBattle Battle(Real);
-    Battle.Start(W.Width, W.Height, W.Scale, W.SeedOffset);
+    Battle.Start(W.Width, W.Height, W.Scale, Seed + W.SeedOffset, Settings);
     Level = StartLevel;
     for (int T = 0; T < Ticks; T++) Battle.Tick();
     return {Real.Calls, DumpState()};
@@ -100,7 +92,7 @@ TEST_P(BattlesInTurn, EachDrawsAndEndsAsItDoesAlone) {
   for (const TWindowCase &W : C.Windows) {
     Reals.push_back(std::make_unique<TFakeCanvas>());
     Battles.push_back(std::make_unique<TWindowBattle>(*Reals.back()));
-    Battles.back()->Start(W.Width, W.Height, W.Scale, W.SeedOffset);
+    Battles.back()->Start(W.Width, W.Height, W.Scale, Seed + W.SeedOffset, Settings);
     Level = StartLevel;
   }
   for (int T = 0; T < C.Ticks; T++)
@@ -132,14 +124,14 @@ TEST_F(WindowBattles, ALoneBattleIsTheGlobalsAsTheyAre) {
   TFakeCanvas Real;
   {
     TWindowBattle First(Real);
-    First.Start(640, 480, 1);
+    First.Start(640, 480, 1, Seed, Settings);
     Level = 321;
     First.Tick();
     EXPECT_EQ(FieldWidth, 640);
   }
   // A battle started after the current one is gone keeps the level, as a reset does.
   TWindowBattle Next(Real);
-  Next.Start(320, 200, 1);
+  Next.Start(320, 200, 1, Seed, Settings);
   EXPECT_EQ(Level, 321);
   EXPECT_EQ(FieldWidth, 320);
   EXPECT_EQ(frmMain, &Next.Form);
@@ -148,9 +140,9 @@ TEST_F(WindowBattles, ALoneBattleIsTheGlobalsAsTheyAre) {
 TEST_F(WindowBattles, EachKeepsItsOwnLevelAndForm) {
   TFakeCanvas Real;
   TWindowBattle A(Real), B(Real);
-  A.Start(640, 480, 1);
+  A.Start(640, 480, 1, Seed, Settings);
   Level = 5000;
-  B.Start(800, 600, 2, 1);
+  B.Start(800, 600, 2, Seed + 1, Settings);
   EXPECT_EQ(Level, 0) << "a second battle starts from an empty state";
   EXPECT_EQ(FieldWidth, 400);
   Level = 9;
@@ -158,7 +150,6 @@ TEST_F(WindowBattles, EachKeepsItsOwnLevelAndForm) {
   EXPECT_EQ(Level, 5000);
   EXPECT_EQ(FieldWidth, 640);
   EXPECT_EQ(frmMain, &A.Form);
-  EXPECT_TRUE(A.IsCurrent());
   B.MakeCurrent();
   EXPECT_EQ(Level, 9);
   EXPECT_EQ(frmMain, &B.Form);
@@ -167,8 +158,8 @@ TEST_F(WindowBattles, EachKeepsItsOwnLevelAndForm) {
 TEST_F(WindowBattles, TicksInTurnAllocateNothing) {
   TNullCanvas Null;
   TWindowBattle A(Null), B(Null);
-  A.Start(1920, 1080, 1);
-  B.Start(1280, 1024, 2, 1);
+  A.Start(1920, 1080, 1, Seed, Settings);
+  B.Start(1280, 1024, 2, Seed + 1, Settings);
   const long Before = AllocationCount();
   for (int T = 0; T < 2000; T++) {
     A.Tick();

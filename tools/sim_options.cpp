@@ -43,7 +43,7 @@ const TOption<SimOptions> Options[] = {
     {"height", TTakes::WholeNumber, 0, MaxRasterSide, SetsNumber<&SimOptions::Height>},
     {"seed", TTakes::WholeNumber, 0, UINT32_MAX, SetsNumber<&SimOptions::Seed>},
     {"ticks", TTakes::WholeNumber, 0, MaxSimTicks, SetsNumber<&SimOptions::Ticks>},
-    {"level", TTakes::WholeNumber, 0, MaxSimLevel, SetsNumber<&SimOptions::Level>},
+    {"level", TTakes::WholeNumber, 0, MaxLevel, SetsNumber<&SimOptions::Level>},
     // Any enemy limit and marker value a settings file may hold.
     {"misailnum", TTakes::WholeNumber, INT32_MIN, INT32_MAX, SetsNumber<&SimOptions::MisailNum>},
     {"basevisible", TTakes::WholeNumber, INT32_MIN, INT32_MAX,

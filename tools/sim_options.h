@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "battle/battle_state.h"  // MaxLevel, the --level option's top
+
 // The limits of the options that have no other home.
 constexpr int64_t MaxSimTicks = 1'000'000'000;
-constexpr int32_t MaxSimLevel = 99999;
 constexpr int32_t MaxGifEvery = 1'000'000;
 
 struct SimOptions {

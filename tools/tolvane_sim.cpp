@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "battle/battle.h"
 #include "display/drawing.h"
@@ -20,7 +21,6 @@
 #include "ui/trace_canvas.h"
 
 static SimOptions Options;
-static uint32_t SeedClock() { return Options.Seed; }
 
 static void Dump() {
   std::printf("level %d single %d carrier %d\n", Level, SingleCount, CarrierCount);
@@ -78,8 +78,9 @@ int main(int argc, char **argv) {
   // The settings come from the file as the saver would load them, else the defaults;
   // the command line's values go over them for this run.
   std::memcpy(IniPath, Options.SettingsFile.c_str(), Options.SettingsFile.size() + 1);
-  MisailNumOverride = Options.MisailNum;
-  if (Options.BaseVisible) BaseVisibleOverride = static_cast<int8_t>(*Options.BaseVisible);
+  std::optional<int8_t> GivenBaseVisible;
+  if (Options.BaseVisible) GivenBaseVisible = static_cast<int8_t>(*Options.BaseVisible);
+  const SettingsValues Settings = RunSettings(Options.MisailNum, GivenBaseVisible);
 
   const bool Pictures = !Options.PngFile.empty() || !Options.GifFile.empty();
   if (Pictures && (Options.Width == 0 || Options.Height == 0))
@@ -119,9 +120,8 @@ int main(int argc, char **argv) {
       !Gif.Open(Options.GifFile.c_str(), PictureWidth, PictureHeight, Options.Every))
     return Fail("cannot write " + Options.GifFile);
 
-  BattleClock = SeedClock;
   if (Options.Trace) std::puts("reset");
-  Battle.Start(PictureWidth, PictureHeight, Options.Scale);
+  Battle.Start(PictureWidth, PictureHeight, Options.Scale, Options.Seed, Settings);
   Level = Options.Level;  // the level the battle runs at; a reset keeps it and reads none
   // The window's first repaint: the black field with the visible markers.
   if (Raster) Raster->Repaint(Battle.Form.BaseMarkers, 3);

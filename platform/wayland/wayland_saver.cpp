@@ -33,8 +33,6 @@ int Fail(const std::string &Message) {
   return 1;
 }
 
-uint32_t FixedSeed = 0;
-uint32_t FixedClock() { return FixedSeed; }
 
 // A window of its own opens at 640 x 480 surface coordinates, which the compositor
 // shows at the output's scale: 640 x 480 pixels of the battle, as on X11.
@@ -99,7 +97,7 @@ struct TSurface {
 
 class TWaylandSaver {
  public:
-  TWaylandSaver(wl_display *Display, const X11Options &Options);
+  TWaylandSaver(wl_display *Display, const X11Options &Options, SettingsValues Settings);
   ~TWaylandSaver();
   // Binds the globals and opens the mode's surfaces; an error message on failure.
   std::string Open();
@@ -154,6 +152,7 @@ class TWaylandSaver {
 
   wl_display *D;
   const X11Options &O;
+  const SettingsValues Settings;  // every battle's
   wl_registry *Registry = nullptr;
   wl_compositor *Compositor = nullptr;
   uint32_t CompositorVersion = 0;
@@ -411,8 +410,9 @@ const wl_pointer_listener TWaylandSaver::PointerListener = {
 
 // ---- The saver ---------------------------------------------------------------------
 
-TWaylandSaver::TWaylandSaver(wl_display *Display, const X11Options &Options)
-    : D(Display), O(Options) {}
+TWaylandSaver::TWaylandSaver(wl_display *Display, const X11Options &Options,
+                             SettingsValues Settings)
+    : D(Display), O(Options), Settings(Settings) {}
 
 TWaylandSaver::~TWaylandSaver() {
   Surfaces.clear();
@@ -598,7 +598,8 @@ void TWaylandSaver::Rebuild(TSurface &S) {
                                 G.Viewport ? S.LogicalHeight : -1);
   if (!S.Battle) S.Battle = std::make_unique<TWindowBattle>(*S.Canvas);
   // A new size is a new battle, as a resized window's on X11.
-  S.Battle->Start(G.BufferWidth, G.BufferHeight, G.PixelScale, S.SeedOffset);
+  S.Battle->Start(G.BufferWidth, G.BufferHeight, G.PixelScale, BattleSeed(O, S.SeedOffset),
+                  Settings);
   S.Canvas->Repaint(S.Battle->Form.BaseMarkers, 3);
   S.NextTick = 0;
 }
@@ -663,10 +664,6 @@ std::string TWaylandSaver::Open() {
     return "the Wayland compositor offers neither layer-shell nor xdg-shell";
   if (Window() && !WmBase) return "the Wayland compositor offers no windows (xdg-shell)";
 
-  if (O.Seed) {
-    FixedSeed = *O.Seed;
-    BattleClock = FixedClock;
-  }
   Ready = true;
   if (Window()) {
     OpenWindow();
@@ -726,7 +723,7 @@ bool TWaylandSaver::Run() {
 
 }  // namespace
 
-int RunWaylandSaver(const X11Options &O) {
+int RunWaylandSaver(const X11Options &O, SettingsValues Settings) {
   const char *Name = std::getenv("WAYLAND_DISPLAY");
   wl_display *D = wl_display_connect(nullptr);
   if (D == nullptr)
@@ -735,7 +732,7 @@ int RunWaylandSaver(const X11Options &O) {
                 (std::getenv("XDG_RUNTIME_DIR") ? "" : " (XDG_RUNTIME_DIR is not set)"));
   int ExitStatus = 0;
   {
-    TWaylandSaver Saver(D, O);
+    TWaylandSaver Saver(D, O, Settings);
     const std::string Error = Saver.Open();
     if (!Error.empty())
       ExitStatus = Fail(Error);

@@ -104,8 +104,6 @@ int32_t PeakRects[5 * TPageCanvas::MaxPeaks];
 std::unique_ptr<TWindowBattle> Battle;
 TRect Taken[TChangeCanvas::MaxRects];
 int32_t ChangeRects[4 * TChangeCanvas::MaxRects];
-uint32_t Seed = 0;
-uint32_t SeedClock() { return Seed; }
 int32_t Parsed[2];
 
 }  // namespace
@@ -119,7 +117,7 @@ extern "C" {
 // those the page holds. Returns the scale used (the window may hold less), or 0 when
 // the memory for it cannot be had.
 EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Scale,
-                                       uint32_t NewSeed, int32_t Limit, int32_t Markers) {
+                                       uint32_t Seed, int32_t Limit, int32_t Markers) {
   Width = std::clamp(Width, 1, MaxRasterSide);
   Height = std::clamp(Height, 1, MaxRasterSide);
   Scale = WindowPixelScale(Scale, Width, Height);
@@ -135,11 +133,7 @@ EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Sc
   Raster->Prepare(SaverPictures);
   Changes = std::make_unique<TPageCanvas>(*Raster, FieldHeight);
   Battle = std::make_unique<TWindowBattle>(*Changes);
-  Seed = NewSeed;
-  BattleClock = SeedClock;
-  MisailNumOverride = Limit;
-  BaseVisibleOverride = static_cast<int8_t>(Markers);
-  Battle->Start(FieldWidth, FieldHeight, 1);
+  Battle->Start(FieldWidth, FieldHeight, 1, Seed, {Limit, static_cast<int8_t>(Markers)});
   // The window's first repaint: the black field with the visible markers.
   Changes->Repaint(Battle->Form.BaseMarkers, 3);
   return Scale;

@@ -101,6 +101,7 @@ static UINT TicksRunMessage() {
 
 TSaverWindow::TSaverWindow() {
   SaverWindow = this;
+  Settings = RunSettings({}, {});
   POINT Cursor{0, 0};
   if (SaverMode == smRun) {
     const std::vector<TMonitorWindow> Layout = MonitorLayout();
@@ -117,7 +118,7 @@ TSaverWindow::TSaverWindow() {
     Create(Place);
     Place.Dpi = WindowDpi(Handle);
     Place.Scale = WindowPixelScale(PixelScaleForDpi(Place.Dpi), Place.Width(), Place.Height());
-    Start(Place, 0);
+    Start(Place, CalendarSeconds(), Settings);
   }
   StartCursorPos = Cursor;
   cTimer = std::make_unique<TTickTimer>();
@@ -150,7 +151,7 @@ void TSaverWindow::Create(const TMonitorWindow &Place) {
   Battle = std::make_unique<TWindowBattle>(*Canvas);
 }
 
-void TSaverWindow::Start(const TMonitorWindow &Place, uint32_t SeedOffset) {
+void TSaverWindow::Start(const TMonitorWindow &Place, uint32_t Seed, SettingsValues Settings) {
   if (SaverMode == smRun) {
     Origin = {Place.Bounds.Left, Place.Bounds.Top};
     SetWindowPos(Handle, HWND_TOPMOST, Origin.x, Origin.y, Place.Width(), Place.Height(),
@@ -166,23 +167,21 @@ void TSaverWindow::Start(const TMonitorWindow &Place, uint32_t SeedOffset) {
   Canvas->SetScale(Place.Scale);
   RECT Client;
   GetClientRect(Handle, &Client);
-  Battle->Start(Client.right, Client.bottom, Place.Scale, SeedOffset);
+  Battle->Start(Client.right, Client.bottom, Place.Scale, Seed, Settings);
   InvalidateRect(Handle, nullptr, FALSE);
 }
 
 void TSaverWindow::LayOut(const std::vector<TMonitorWindow> &Layout) {
-  Start(Layout[0], 0);
-  // The settings are read once: the other battles, and later layouts, take the values
-  // the first battle loaded.
-  MisailNumOverride = MisailNum;
-  BaseVisibleOverride = BaseVisible;
+  // Each monitor's battle is seeded apart, so that screens do not mirror each other.
+  const uint32_t Seed = CalendarSeconds();
+  Start(Layout[0], Seed, Settings);
   for (size_t K = 1; K < Layout.size(); K++) {
     if (K > Others.size()) {
       Others.push_back(std::unique_ptr<TSaverWindow>(new TSaverWindow(Layout[K])));
       // Before the saver shows, Show shows them all.
       if (IsWindowVisible(Handle)) ShowWindow(Others.back()->Handle, SW_SHOWNA);
     }
-    Others[K - 1]->Start(Layout[K], uint32_t(K));
+    Others[K - 1]->Start(Layout[K], Seed + uint32_t(K), Settings);
   }
   Others.resize(Layout.size() - 1);
 }

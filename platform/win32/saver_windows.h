@@ -49,7 +49,7 @@ class TSaverWindow : public TWinForm {
   // Creates the window over Place (real pixels, screen coordinates) with its canvas.
   void Create(const TMonitorWindow &Place);
   // Puts the window over Place and starts a new battle on it.
-  void Start(const TMonitorWindow &Place, uint32_t SeedOffset);
+  void Start(const TMonitorWindow &Place, uint32_t Seed, SettingsValues Settings);
   // (Main form, created over Layout[0]) the windows moved, made or removed to fit Layout,
   // each with a new battle.
   void LayOut(const std::vector<TMonitorWindow> &Layout);
@@ -68,6 +68,8 @@ class TSaverWindow : public TWinForm {
   std::vector<HPOWERNOTIFY> PowerNotifications;
   bool DisplayOff = false, BatterySaver = false, EnergySaver = false;
   bool TimerRunning = false;
+  // (Main form) The settings every battle of the run takes, read once at the start.
+  SettingsValues Settings{};
   bool LayoutPending = false;  // the monitors changed while the display was off
   uint64_t TicksRun = 0;
 

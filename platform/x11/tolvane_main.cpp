@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/x11/x11_options.h"
@@ -66,18 +67,19 @@ int main(int argc, char **argv) {
   }
   // Without a settings file loading takes the defaults, which the options then override.
   if (!UsesSettingsFile(Options)) IniPath[0] = '\0';
-  MisailNumOverride = Options.MisailNum;
-  if (Options.Markers) BaseVisibleOverride = int8_t{*Options.Markers};
+  std::optional<int8_t> Markers;
+  if (Options.Markers) Markers = int8_t{*Options.Markers};
+  const SettingsValues Settings = RunSettings(Options.MisailNum, Markers);
   int Status;
   if (PicksWayland(Options, WaylandDisplay)) {
 #if TOLVANE_WAYLAND
-    Status = RunWaylandSaver(Options);
+    Status = RunWaylandSaver(Options, Settings);
 #else
     std::fputs("tolvane: this build has no Wayland support\n", stderr);
     return 1;
 #endif
   } else {
-    Status = RunX11Saver(Options, argc, argv);
+    Status = RunX11Saver(Options, Settings, argc, argv);
   }
   // A live background is ended by the session's SIGTERM as its normal end.
   if (Options.Mode != X11Mode::Background) DieOfStopSignal();

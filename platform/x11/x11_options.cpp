@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "shell/options.h"
 #include "shell/switches.h"
+#include "shell/window_battle.h"
 #include "ui/scaled_canvas.h"
 
 namespace {
@@ -188,6 +189,10 @@ const std::string &X11Usage() {
 
 bool UsesSettingsFile(const X11Options &O) {
   return O.WindowsSwitch || (O.Mode != X11Mode::Root && O.Mode != X11Mode::WindowId);
+}
+
+uint32_t BattleSeed(const X11Options &O, uint32_t Index) {
+  return (O.Seed ? *O.Seed : CalendarSeconds()) + Index;
 }
 
 bool PicksWayland(const X11Options &O, const char *WaylandDisplay) {

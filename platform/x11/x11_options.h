@@ -58,6 +58,9 @@ bool ParseX11Options(int argc, const char *const *argv, X11Options &Options, std
 // runs it, the options over their defaults are the settings and the file is neither
 // read nor written: XScreenSaver leaves out an option that is at its default.
 bool UsesSettingsFile(const X11Options &Options);
+// The seed of the run's battle number Index (each window's battle has its own, so that
+// monitors do not mirror each other): --seed's, else the calendar time's, plus Index.
+uint32_t BattleSeed(const X11Options &Options, uint32_t Index);
 
 // Reads a window id as X tools write it: decimal, or hexadecimal after "0x". Returns
 // false for anything else, including values beyond 32 bits.

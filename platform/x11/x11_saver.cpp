@@ -86,9 +86,6 @@ std::optional<std::string> XftDpiResource(Display *D) {
   return Dpi;
 }
 
-uint32_t FixedSeed = 0;
-uint32_t FixedClock() { return FixedSeed; }
-
 // The monitors as RandR 1.5 lists them, else as Xinerama does; empty when neither knows.
 // A monitor's density: ForcedScale's when given (not 0), else Xft.dpi's, else its own
 // size in millimetres where plausible (RandR only), else 96.
@@ -145,8 +142,10 @@ struct TSaverWindow {
 
 class TX11Saver {
  public:
-  TX11Saver(Display *Dpy, const X11Options &Options, int Argc, char **Argv)
-      : D(Dpy), O(Options), Argc(Argc), Screen(DefaultScreen(Dpy)), Argv(Argv),
+  TX11Saver(Display *Dpy, const X11Options &Options, SettingsValues Settings, int Argc,
+            char **Argv)
+      : D(Dpy), O(Options), Settings(Settings), Argc(Argc), Screen(DefaultScreen(Dpy)),
+        Argv(Argv),
         Root(RootWindow(Dpy, Screen)), Pacer(DisplayFrameNanoseconds(Dpy, Root)) {}
   ~TX11Saver();
 
@@ -176,6 +175,7 @@ class TX11Saver {
 
   Display *D;
   const X11Options &O;
+  const SettingsValues Settings;  // every battle's
   int Argc;
   int Screen;
   char **Argv;  // for WM_COMMAND
@@ -478,10 +478,6 @@ std::string TX11Saver::Open() {
     default: CreateOwnWindow(); break;
   }
   if (!Error.empty()) return Error;
-  if (O.Seed) {
-    FixedSeed = *O.Seed;
-    BattleClock = FixedClock;
-  }
   if (O.Mode == X11Mode::Fullscreen) {
     Error = LayOut();
   } else {
@@ -532,7 +528,7 @@ bool TX11Saver::SetSize(TSaverWindow &W, int32_t Width, int32_t Height) {
 // The window's first paint, as after any start: the black field with the visible markers,
 // all of it presented at the next frame.
 void TX11Saver::StartBattle(TSaverWindow &W, uint32_t SeedOffset) {
-  W.Battle->Start(W.RealWidth, W.RealHeight, W.WantedScale, SeedOffset);
+  W.Battle->Start(W.RealWidth, W.RealHeight, W.WantedScale, BattleSeed(O, SeedOffset), Settings);
   W.Canvas->Repaint(W.Battle->Form.BaseMarkers, 3);
 }
 
@@ -679,7 +675,7 @@ bool TX11Saver::Run() {
 
 }  // namespace
 
-int RunX11Saver(const X11Options &O, int Argc, char **Argv) {
+int RunX11Saver(const X11Options &O, SettingsValues Settings, int Argc, char **Argv) {
   std::string Name = O.Display;
   if (Name.empty()) {
     const char *Env = std::getenv("DISPLAY");
@@ -694,7 +690,7 @@ int RunX11Saver(const X11Options &O, int Argc, char **Argv) {
 
   int ExitStatus = 0;
   {
-    TX11Saver Saver(D, O, Argc, Argv);
+    TX11Saver Saver(D, O, Settings, Argc, Argv);
     const std::string Error = Saver.Open();
     if (!Error.empty()) {
       ExitStatus = Fail(Error);

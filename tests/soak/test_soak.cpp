@@ -157,12 +157,9 @@ class Soak : public ::testing::TestWithParam<SoakCase> {
   void SetUp() override {
     Form.Canvas = &Null;
     frmMain = &Form;
-    BattleClock = [] { return uint32_t{20240611}; };
-    IniPath[0] = '\0';  // no file: the defaults, then the limit below over them
   }
   void TearDown() override {
     frmMain = nullptr;
-    MisailNumOverride.reset();
     Level = 0;
   }
 
@@ -174,9 +171,8 @@ TEST_P(Soak, EveryTickKeepsTheInvariants) {
   const SoakCase &C = GetParam();
   Form.ClientWidth = C.Width;
   Form.ClientHeight = C.Height;
-  MisailNumOverride = C.Limit;
   Level = C.Level;
-  ResetBattle();
+  ResetBattle(20240611, {C.Limit, DefaultBaseVisible});
   ASSERT_EQ(MisailNum, C.Limit);
 
   // Enemies outlive their tick only where some can spawn and the field is tall enough

@@ -20,13 +20,15 @@
 #include "display/pictures.h"
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/wayland_canvas.h"
+#include "settings/settings.h"
 #include "shell/window_battle.h"
 #include "tests/alloc_counter.h"
 
 namespace {
 
 constexpr uint32_t Seed = 4321;
-uint32_t FixedClock() { return Seed; }
+// The settings every battle here takes.
+constexpr SettingsValues Defaults{DefaultMisailNum, DefaultBaseVisible};
 
 struct TOutputInfo {
   wl_output *Output = nullptr;
@@ -62,8 +64,7 @@ class WaylandPresent : public ::testing::Test {
     // A battle that stays current between the ones under test, so that each of those
     // starts from an empty state rather than from whatever the globals hold.
     Anchor = std::make_unique<TWindowBattle>(AnchorCanvas);
-    BattleClock = FixedClock;
-    Anchor->Start(64, 64, 1);
+    Anchor->Start(64, 64, 1, Seed, Defaults);
   }
 
   void TearDown() override {
@@ -127,7 +128,7 @@ class WaylandPresent : public ::testing::Test {
     Canvas = std::make_unique<TWaylandCanvas>(Shm, TShmFormat::Xrgb8888, Surface);
     ASSERT_TRUE(Canvas->Resize(W, H, Scale));
     Battle = std::make_unique<TWindowBattle>(*Canvas);
-    Battle->Start(W, H, Scale);
+    Battle->Start(W, H, Scale, Seed, Defaults);
     Canvas->Repaint(Battle->Form.BaseMarkers, 3);
   }
 
@@ -231,7 +232,7 @@ TEST_F(WaylandPresent, TheOutputShowsARasterCanvassPixelsForTheSameSeedAtScalesO
     TRasterCanvas Reference(W, H, Scale);
     Reference.Prepare(SaverPictures);
     TWindowBattle ReferenceBattle(Reference);
-    ReferenceBattle.Start(W, H, Scale);
+    ReferenceBattle.Start(W, H, Scale, Seed, Defaults);
     Reference.Repaint(ReferenceBattle.Form.BaseMarkers, 3);
     int Ticks = 0, Peaks = 0;
     for (int Round = 0; Round < 10; ++Round) {

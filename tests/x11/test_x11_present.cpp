@@ -14,6 +14,7 @@
 #include "battle/battle.h"
 #include "display/drawing.h"
 #include "display/pictures.h"
+#include "settings/settings.h"
 #include "shell/window_battle.h"
 #include "tests/alloc_counter.h"
 #include "tests/x11/x11_test_support.h"
@@ -21,7 +22,8 @@
 namespace {
 
 constexpr uint32_t Seed = 12345;
-uint32_t FixedClock() { return Seed; }
+// The settings every battle here takes.
+constexpr SettingsValues Defaults{DefaultMisailNum, DefaultBaseVisible};
 
 struct Transport {
   const char *Name;
@@ -57,8 +59,7 @@ class PresentTest : public ::testing::Test {
   void StartBattle(int32_t Scale) {
     ASSERT_TRUE(Canvas->Resize(W, H, Scale));
     Battle = std::make_unique<TWindowBattle>(*Canvas);
-    BattleClock = FixedClock;
-    Battle->Start(W, H, Scale);
+    Battle->Start(W, H, Scale, Seed, Defaults);
     Canvas->Repaint(Battle->Form.BaseMarkers, 3);
     Canvas->Present();
     XSync(D, False);
@@ -154,8 +155,7 @@ TEST_F(PresentTest, AGroundFlashsDomeIsOnScreenForOneFrameAndGoneAfter) {
       auto Watcher = std::make_unique<TPeakWatcher>(*Presenter, Pacer, D, Win, W, H);
       ASSERT_TRUE(Watcher->Resize(W, H, Scale));
       TWindowBattle Flash(*Watcher);
-      BattleClock = FixedClock;
-      Flash.Start(W, H, Scale);
+      Flash.Start(W, H, Scale, Seed, Defaults);
       Watcher->Present();
       const int64_t Before = Watcher->Frames();
       // The dome of a field 100 high: radius 9, on the ground line under x = 100.
@@ -291,8 +291,7 @@ TEST_F(PresentTest, SixteenBitScreensShowTheColoursAsNearAsTheyHold) {
   Canvas = std::make_unique<TPresentedCanvas>(*Presenter, Pacer);
   ASSERT_TRUE(Canvas->Resize(W, H, 1));
   Battle = std::make_unique<TWindowBattle>(*Canvas);
-  BattleClock = FixedClock;
-  Battle->Start(W, H, 1);
+  Battle->Start(W, H, 1, Seed, Defaults);
   Canvas->Repaint(Battle->Form.BaseMarkers, 3);
   for (int Tick = 0; Tick < 300; ++Tick) Battle->Tick();
   Canvas->Present();
