@@ -24,7 +24,6 @@ class TChangeCanvas : public TForwardingCanvas {
   // Draws on Raster from now on; everything counts as changed.
   void SetRaster(TRasterCanvas &Raster);
   TRasterCanvas *Raster() const { return FRaster; }
-  int64_t CallCost() const { return FCallCost; }
   void SetCallCost(int64_t CallCost) { FCallCost = CallCost; }
 
   // Repaints the raster as a window system does (black, then the visible markers), and

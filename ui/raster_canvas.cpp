@@ -56,12 +56,7 @@ void TRasterCanvas::TFreePixels::operator()(uint32_t *Pixels) const {
   if (Owned) FreePixels(Pixels);
 }
 
-uint32_t TRasterCanvas::Native(TColor Color) const {
-  Color &= 0xFFFFFFu;
-  if (FOrder == TPixelOrder::Xrgb) return Color;
-  if (FOrder == TPixelOrder::Argb) return 0xFF000000u | Color;
-  return 0xFF000000u | (Color & 0xFFu) << 16 | (Color & 0xFF00u) | Color >> 16;
-}
+uint32_t TRasterCanvas::Native(TColor Color) const { return InPixelOrder(Color, FOrder); }
 
 uint32_t TRasterCanvas::Pixel(int32_t X, int32_t Y) const {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;

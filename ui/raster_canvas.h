@@ -9,12 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "ui/pixel_order.h"
 #include "ui/ui.h"
-
-// How a pixel is kept in a uint32_t: 0x00RRGGBB; 0xFFRRGGBB, for a display whose pixels
-// keep alpha in the top byte; or 0xFFBBGGRR, which is the bytes R, G, B, 255 of a
-// browser's image data on a little-endian machine.
-enum class TPixelOrder { Xrgb, Argb, Abgr };
 
 // The longest side of a field the simulator and the page draw: a browser's canvas can be
 // no larger.
