@@ -10,13 +10,13 @@
 
 #include "battle/battle.h"
 #include "settings/settings.h"
-#include "shell/frm_main.h"
+#include "display/battle_form.h"
 #include "tests/fake_canvas.h"
 #include "ui/null_canvas.h"
 
 class BattleTest : public ::testing::Test {
  protected:
-  TfrmMain Form;
+  TBattleForm Form;
   TFakeCanvas Canvas;
   TNullCanvas Null;  // for long runs where only the state matters
 

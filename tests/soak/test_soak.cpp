@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "battle/battle.h"
+#include "display/battle_form.h"
 #include "settings/settings.h"
-#include "shell/frm_main.h"
 #include "ui/null_canvas.h"
 
 namespace {
@@ -163,7 +163,7 @@ class Soak : public ::testing::TestWithParam<SoakCase> {
     Level = 0;
   }
 
-  TfrmMain Form;
+  TBattleForm Form;
   TNullCanvas Null;
 };
 
