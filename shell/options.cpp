@@ -1,21 +1,18 @@
 #include "shell/options.h"
 
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 bool ParseWholeNumber(const char *Text, int64_t Low, int64_t High, int64_t &Value) {
-  const char *p = Text;
-  bool Negative = false;
-  if (*p == '+' || *p == '-') Negative = *p++ == '-';
-  if (*p == '\0') return false;
-  uint64_t Magnitude = 0;
-  for (; *p; p++) {
-    if (*p < '0' || *p > '9') return false;
-    Magnitude = Magnitude * 10 + uint64_t(*p - '0');
-    if (Magnitude > uint64_t{1} << 40) return false;  // far beyond any range asked for
-  }
-  const int64_t Signed = Negative ? -int64_t(Magnitude) : int64_t(Magnitude);
-  if (Signed < Low || Signed > High) return false;
-  Value = Signed;
+  // from_chars takes a '-' but no '+': a '+' is stepped over, and no sign may follow it.
+  const char *First = Text + (*Text == '+');
+  if (First != Text && *First == '-') return false;
+  const char *Last = First + std::strlen(First);
+  int64_t Parsed = 0;
+  const auto [End, Error] = std::from_chars(First, Last, Parsed);
+  if (Error != std::errc() || End != Last || Parsed < Low || Parsed > High) return false;
+  Value = Parsed;
   return true;
 }
 

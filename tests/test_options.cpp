@@ -55,6 +55,9 @@ TEST(Options, WholeNumbersAreASignAndDigitsWithinTheRange) {
       {"1.0", 0, 10, false, 0},
       {"0x5", 0, 10, false, 0},
       {"--5", -10, 10, false, 0},
+      {"+-5", -10, 10, false, 0},
+      {"-+5", -10, 10, false, 0},
+      {"++5", -10, 10, false, 0},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Text);
