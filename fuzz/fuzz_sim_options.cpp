@@ -8,8 +8,8 @@
 
 #include "fuzz/fuzz_common.h"
 #include "tools/sim_options.h"
+#include "ui/pixel_scale.h"
 #include "ui/raster_canvas.h"
-#include "ui/scaled_canvas.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "ui/scaled_canvas.h"
+#include "ui/pixel_scale.h"
 
 static int64_t Area(const TRect &R) {
   return (int64_t{R.Right} - R.Left) * (int64_t{R.Bottom} - R.Top);

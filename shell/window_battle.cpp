@@ -1,10 +1,6 @@
 #include "shell/window_battle.h"
 
-#include <ctime>
-
 #include "battle/battle.h"
-
-uint32_t CalendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 // The battle whose state is in the globals; null while none is (a fresh process, or the
 // current one was destroyed: its state then goes with it).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "battle/battle_state.h"
 #include "settings/settings.h"
@@ -11,7 +12,7 @@
 #include "ui/scaled_canvas.h"
 
 // The calendar time in whole seconds: what a battle is seeded with when no seed is given.
-uint32_t CalendarSeconds();
+inline uint32_t CalendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 // The saver window as the battle sees it, the pixel-scale canvas between the battle and
 // the window's own canvas, and the battle's state while another battle is current.

@@ -1,8 +1,8 @@
 #include "tools/sim_options.h"
 
 #include "shell/options.h"
+#include "ui/pixel_scale.h"
 #include "ui/raster_canvas.h"
-#include "ui/scaled_canvas.h"
 
 namespace {
 

@@ -7,19 +7,8 @@
 
 #include <cstdint>
 
+#include "ui/pixel_scale.h"
 #include "ui/ui.h"
-
-constexpr int32_t MaxPixelScale = 8;
-
-// The scale for a screen of Dpi pixels per inch: the nearest whole number to Dpi / 96,
-// halves rounding down, from 1 to MaxPixelScale. A Dpi that is not a positive number
-// gives 1.
-int32_t PixelScaleForDpi(double Dpi);
-
-// The scale a window of Width x Height is drawn at when Wanted is asked for: Wanted
-// (clamped to 1 .. MaxPixelScale), but never more than either side, so that the battle's
-// field keeps at least one pixel each way.
-int32_t WindowPixelScale(int32_t Wanted, int32_t Width, int32_t Height);
 
 // R in real pixels at Scale, each edge clamped to the int32 range.
 TRect ScaleRect(const TRect &R, int32_t Scale);
