@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "display/pictures.h"
 #include "tests/alloc_counter.h"
@@ -492,63 +494,63 @@ TEST_F(BattleTest, ASpawnGetsItsInterceptorInTheSameTick) {
 
 // --- Long runs -----------------------------------------------------------------------
 
-TEST_F(BattleTest, LongRunsKeepTheCountersAndTheOccupancyBound) {
+// Why the counters disagree with the states in the table, or empty when they agree.
+static std::string CountersAgainstStates() {
+  int Singles = 0, Carriers = 0;
+  for (const EnemySlot &E : Enemies) {
+    if (E.state == esCarrier)
+      Carriers++;
+    else if (E.state == esWarhead || E.state == esFragment || (E.state >= 10 && E.state <= 29))
+      Singles++;
+    else if (E.state != esEmpty)
+      return "a slot in state " + std::to_string(E.state);
+  }
+  if (Singles == SingleCount && Carriers == CarrierCount) return {};
+  return "counters " + std::to_string(SingleCount) + " and " + std::to_string(CarrierCount) +
+         ", states " + std::to_string(Singles) + " and " + std::to_string(Carriers);
+}
+
+// Long runs over fields, limits and levels, from the usual to the degenerate: after every
+// tick the counters equal the states, the weighted count keeps below the limit (a spawn
+// needs it below the limit less 4, a carrier adds 3), no more enemies than slots, and the
+// level within its cap.
+TEST_F(BattleTest, EveryTickKeepsTheCountersTheLimitAndTheLevel) {
   Form.Canvas = &Null;
   struct Case {
     int32_t Width, Height, Limit, Level;
     uint32_t Seed;
     int Ticks;
-  } Cases[] = {{640, 480, 100, 0, 1, 300000},    {1920, 1080, 256, 0, 2, 250000},
-               {152, 112, 10, 1500, 3, 150000},  {800, 600, 256, 5000, 4, 150000},
-               {320, 2000, 40, 1001, 5, 100000}, {101, 50, 256, 99999, 6, 50000}};
+    bool Busy;  // enemies are seen in the air
+  } Cases[] = {
+      {640, 480, 100, 0, 1, 300000, true},    {1920, 1080, 256, 0, 2, 250000, true},
+      {152, 112, 10, 1500, 3, 150000, true},  {800, 600, 256, 5000, 4, 150000, true},
+      {320, 2000, 40, 1001, 5, 100000, true}, {101, 50, 256, 99999, 6, 50000, true},
+      {800, 600, 256, 1200, 11, 20000, true},  // carriers from the start
+      // Limits above the table, and fields too small for an enemy to live a tick.
+      {0, 0, 100, 0, 8, 30000, false},        {1, 1, 100, 5000, 8, 30000, false},
+      {100, 9, 256, 5000, 8, 30000, false},   {640, 480, 300, 2000, 8, 30000, true},
+      {640, 480, INT32_MAX, 99999, 8, 30000, true},
+      {1920, 1080, 1000, 3000, 8, 30000, true},
+  };
   for (const Case &C : Cases) {
-    SCOPED_TRACE(testing::Message() << C.Width << "x" << C.Height << " limit " << C.Limit);
+    SCOPED_TRACE(testing::Message() << C.Width << "x" << C.Height << " limit " << C.Limit
+                                    << " level " << C.Level);
     Level = C.Level;
     Reset(C.Width, C.Height, C.Seed, C.Limit);
-    int Occupied = 0, Peak = 0;
+    const int64_t Bound = std::max<int64_t>(int64_t{C.Limit} - 2, 0);
+    int Peak = 0;
     for (int t = 0; t < C.Ticks; t++) {
       BattleTick();
-      ASSERT_LE(3 * CarrierCount + SingleCount, std::max(C.Limit - 2, 0));
-      Occupied = SingleCount + CarrierCount;
-      ASSERT_LE(Occupied, std::max(C.Limit - 2, 0));
-      Peak = std::max(Peak, Occupied);
-      if (t % 97 == 0) ExpectCountersMatchStates();
+      ASSERT_EQ(CountersAgainstStates(), "") << "after tick " << t;
+      ASSERT_LE(3 * int64_t{CarrierCount} + SingleCount, Bound) << "after tick " << t;
+      ASSERT_LE(SingleCount + CarrierCount, SlotCount) << "after tick " << t;
+      ASSERT_GE(Level, C.Level);
       ASSERT_LE(Level, MaxLevel);
+      Peak = std::max(Peak, SingleCount + CarrierCount);
     }
-    ExpectCountersMatchStates();
-    EXPECT_GT(Peak, 0);
-  }
-}
-
-TEST_F(BattleTest, EveryTickKeepsTheCountersEqualToTheStates) {
-  Form.Canvas = &Null;
-  Level = 1200;  // carriers from the start
-  Reset(800, 600, 11, 256);
-  for (int t = 0; t < 20000; t++) {
-    BattleTick();
-    ExpectCountersMatchStates();
-  }
-}
-
-TEST_F(BattleTest, LimitsAboveTheTableAndTinyFieldsRunSafely) {
-  Form.Canvas = &Null;
-  struct Case {
-    int32_t Width, Height, Limit, Level;
-  } Cases[] = {{0, 0, 100, 0},
-               {1, 1, 100, 5000},
-               {100, 9, 256, 5000},
-               {640, 480, 300, 2000},
-               {640, 480, INT32_MAX, 99999},
-               {1920, 1080, 1000, 3000}};
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(testing::Message() << C.Width << "x" << C.Height << " limit " << C.Limit);
-    Level = C.Level;
-    Reset(C.Width, C.Height, 8, C.Limit);
-    for (int t = 0; t < 30000; t++) {
-      BattleTick();
-      ASSERT_LE(SingleCount + CarrierCount, SlotCount);
+    if (C.Busy) {
+      EXPECT_GT(Peak, 0);
     }
-    ExpectCountersMatchStates();
   }
 }
 

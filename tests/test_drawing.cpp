@@ -1,6 +1,9 @@
 #include "display/drawing.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/battle_fixture.h"
 
@@ -74,8 +77,7 @@ TEST_F(DrawingTest, SpritesAndErasesUseTheirBoxes) {
                                  "fill 84 24 115 55", "copy imgRes 84 24 115 55 480 0 511 31"}));
 }
 
-// Written out for the small fields; the loop below builds the tall ones' from the rule
-// these show.
+// Written out for the small fields, where the white dome is empty or a few pixels.
 TEST_F(DrawingTest, GroundFlashOnSmallFieldsMakesExactlyTheseCalls) {
   const struct {
     int32_t Height;
@@ -100,23 +102,40 @@ TEST_F(DrawingTest, GroundFlashOnSmallFieldsMakesExactlyTheseCalls) {
   }
 }
 
-TEST_F(DrawingTest, GroundFlashDrawsWhiteDomeThenBlackOneRadiusFurther) {
-  for (int32_t Height : {768, 480, 10, 9, 0}) {
-    SCOPED_TRACE(Height);
-    Reset(640, Height);
+// On tall fields, the shape of the call list: a white pen, then half-circles standing on
+// the ground point growing from radius 0 by one, a black pen, then half-circles shrinking
+// by one from one radius beyond the white ones to 0.
+TEST_F(DrawingTest, GroundFlashOnTallFieldsGrowsWhiteThenShrinksBlack) {
+  const struct {
+    int32_t Height, WhiteRadii;
+  } Cases[] = {{480, 48}, {768, 76}, {1080, 108}};
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Height);
+    Reset(640, Case.Height);
     DrawGroundFlash(300);
-    const int32_t N = Height / 10;
-    Calls Expected = {"pen FFFFFF"};
-    char Line[96];
-    auto ArcAt = [&](int32_t r) {
-      std::snprintf(Line, sizeof Line, "arc %d %d %d %d %d %d %d %d", 300 - r, Height - r, 300 + r,
-                    Height + r, 300 + r, Height, 300 - r, Height);
-      Expected.push_back(Line);
-    };
-    for (int32_t r = 0; r < N; r++) ArcAt(r);
-    Expected.push_back("pen 000000");
-    for (int32_t r = N; r >= 0; r--) ArcAt(r);
-    EXPECT_EQ(Canvas.Calls, Expected);
+    const Calls &Got = Canvas.Calls;
+    ASSERT_EQ(Got.size(), size_t(2 * Case.WhiteRadii + 3));
+    EXPECT_EQ(Got.front(), "pen FFFFFF");
+    EXPECT_EQ(Got[size_t(Case.WhiteRadii) + 1], "pen 000000");
+    std::vector<int32_t> Radii;
+    for (const std::string &Call : Got) {
+      int32_t L, T, R, B, X1, Y1, X2, Y2;
+      if (std::sscanf(Call.c_str(), "arc %d %d %d %d %d %d %d %d", &L, &T, &R, &B, &X1, &Y1, &X2,
+                      &Y2) != 8)
+        continue;
+      const int32_t Radius = (R - L) / 2;
+      // The upper half of the circle round the ground point, from its right end to its left.
+      ASSERT_EQ((std::array{L, T, R, B, X1, Y1, X2, Y2}),
+                (std::array{300 - Radius, Case.Height - Radius, 300 + Radius,
+                            Case.Height + Radius, 300 + Radius, Case.Height, 300 - Radius,
+                            Case.Height}))
+          << Call;
+      Radii.push_back(Radius);
+    }
+    std::vector<int32_t> Expected;
+    for (int32_t r = 0; r < Case.WhiteRadii; r++) Expected.push_back(r);
+    for (int32_t r = Case.WhiteRadii; r >= 0; r--) Expected.push_back(r);
+    EXPECT_EQ(Radii, Expected);
   }
 }
 
