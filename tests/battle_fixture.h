@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "battle/battle.h"
 #include "settings/settings.h"
@@ -39,21 +40,23 @@ class BattleTest : public ::testing::Test {
     ResetBattle(Seed, {Limit, DefaultBaseVisible});
     Canvas.Calls.clear();
   }
-
-  static void ExpectCountersMatchStates() {
-    int Singles = 0, Carriers = 0;
-    for (const EnemySlot &E : Enemies) {
-      if (E.state == esCarrier)
-        Carriers++;
-      else if (E.state == esWarhead || E.state == esFragment || (E.state >= 10 && E.state <= 29))
-        Singles++;
-      else
-        ASSERT_EQ(E.state, esEmpty);
-    }
-    ASSERT_EQ(SingleCount, Singles);
-    ASSERT_EQ(CarrierCount, Carriers);
-  }
 };
+
+// Why the counters disagree with the states in the table, or empty when they agree.
+inline std::string CountersAgainstStates() {
+  int Singles = 0, Carriers = 0;
+  for (const EnemySlot &E : Enemies) {
+    if (E.state == esCarrier)
+      Carriers++;
+    else if (E.state == esWarhead || E.state == esFragment || (E.state >= 10 && E.state <= 29))
+      Singles++;
+    else if (E.state != esEmpty)
+      return "a slot in state " + std::to_string(E.state);
+  }
+  if (Singles == SingleCount && Carriers == CarrierCount) return {};
+  return "counters " + std::to_string(SingleCount) + " and " + std::to_string(CarrierCount) +
+         ", states " + std::to_string(Singles) + " and " + std::to_string(Carriers);
+}
 
 // The number of draws that Action takes from the generator, seeded with Seed first.
 template <typename F>

@@ -330,7 +330,7 @@ TEST_F(BattleTest, ASplitInAFullTablePlacesOnlyWhatFits) {
   CarrierCount = 1;
   Interceptors[40] = {200, 110, 0, 0, 1};
   MoveInterceptors();  // two slots free: the carrier's own and slot 41
-  ExpectCountersMatchStates();
+  EXPECT_EQ(CountersAgainstStates(), "");
   EXPECT_EQ(SingleCount, SlotCount);
   EXPECT_EQ(Enemies[40].state, esFragment);
   EXPECT_EQ(Enemies[41].state, esFragment);
@@ -493,22 +493,6 @@ TEST_F(BattleTest, ASpawnGetsItsInterceptorInTheSameTick) {
 }
 
 // --- Long runs -----------------------------------------------------------------------
-
-// Why the counters disagree with the states in the table, or empty when they agree.
-static std::string CountersAgainstStates() {
-  int Singles = 0, Carriers = 0;
-  for (const EnemySlot &E : Enemies) {
-    if (E.state == esCarrier)
-      Carriers++;
-    else if (E.state == esWarhead || E.state == esFragment || (E.state >= 10 && E.state <= 29))
-      Singles++;
-    else if (E.state != esEmpty)
-      return "a slot in state " + std::to_string(E.state);
-  }
-  if (Singles == SingleCount && Carriers == CarrierCount) return {};
-  return "counters " + std::to_string(SingleCount) + " and " + std::to_string(CarrierCount) +
-         ", states " + std::to_string(Singles) + " and " + std::to_string(Carriers);
-}
 
 // Long runs over fields, limits and levels, from the usual to the degenerate: after every
 // tick the counters equal the states, the weighted count keeps below the limit (a spawn
