@@ -1,55 +1,8 @@
-// The components the saver window and the settings dialog are made of: the timer, the
-// registry reader, and thin wrappers over the system's label, check box, track bar and
-// button controls. Each offers just what the forms use.
+// The widgets the settings dialog is made of: thin wrappers over the system's label,
+// check box, track bar and button controls. Each offers just what the form uses.
 #pragma once
 
 #include "platform/win32/forms.h"
-
-// The battle timer: 100 ticks a second whatever the system timer's granularity. A
-// waitable timer that the message loop waits on (TApplication::WaitFor), high-resolution
-// where the system has one (Windows 10 1803 on), else a plain one; each wake runs the
-// ticks that are due by the performance counter. No timeBeginPeriod: it would cost power
-// system-wide.
-class TTickTimer {
- public:
-  static constexpr int TicksPerSecond = 100;
-  // The most ticks one wake runs; after a longer stall the battle skips ahead rather
-  // than racing to catch up.
-  static constexpr int MaxCatchUp = 10;
-
-  TTickTimer();  // the first tick is due one period from now
-  ~TTickTimer();
-  TTickTimer(const TTickTimer &) = delete;
-  TTickTimer &operator=(const TTickTimer &) = delete;
-  HANDLE Handle() const { return Timer; }
-  // How many ticks are due now (0 .. MaxCatchUp), counted as run; the timer is then set
-  // for the next one.
-  int TakeDue();
-  // Stops the timer: it is not signalled until Resume.
-  void Pause();
-  // The next tick is due one period from now, as at the start: the time paused is not
-  // made up, so waking runs no burst of ticks.
-  void Resume();
-
- private:
-  HANDLE Timer;
-  int64_t Frequency, Period, Next;  // performance-counter units
-};
-
-// A registry key opened for reading; closed when the object goes.
-class TRegistry {
- public:
-  explicit TRegistry(HKEY RootKey) : RootKey(RootKey) {}
-  ~TRegistry();
-  // Opens Path (a leading backslash makes it absolute under the root); never creates it.
-  bool OpenKey(const wchar_t *Path);
-  // The value as a 32-bit integer; false when it is missing or not a 4-byte DWORD.
-  bool ReadInteger(const wchar_t *Name, DWORD &Value) const;
-
- private:
-  HKEY RootKey;
-  HKEY Key = nullptr;
-};
 
 // The base of the child controls: a system control with the form's font, placed in
 // pixels already scaled to the screen.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "display/pictures.h"
 #include "platform/win32/texts.h"
+#include "ui/pixel_order.h"
 
 TApplication *Application = nullptr;
 
@@ -196,9 +196,9 @@ HBITMAP MakeBitmap(const TPicture &Picture, HDC Dc) {
   void *Bits = nullptr;
   HBITMAP Bitmap = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
   if (!Bitmap) return nullptr;
-  auto *Pixels = static_cast<uint32_t *>(Bits);  // 0x00RRGGBB, as a DIB's BGRA bytes
+  auto *Pixels = static_cast<uint32_t *>(Bits);  // a DIB's B, G, R, unused bytes
   for (int i = 0; i < Picture.Width * Picture.Height; i++)
-    Pixels[i] = Palette16[Picture.Pixels[i] & 15];
+    Pixels[i] = PicturePixel(Picture, i, TPixelOrder::Xrgb);
   return Bitmap;
 }
 

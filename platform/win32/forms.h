@@ -1,7 +1,7 @@
 // The Win32 side of the window layer: the application object with its message loop, a
 // window for a form, the forms' font, and bitmaps and icons made from pictures. Only what
-// the saver window and the settings dialog use; their components are in controls.h, the
-// canvas they draw on in gdi_canvas.h.
+// the saver window and the settings dialog use; the dialog's widgets are in controls.h, the
+// saver's canvas in gdi_canvas.h, its timer in tick_timer.h.
 #pragma once
 
 #ifndef NOMINMAX

@@ -2,8 +2,10 @@
 
 #include "display/pictures.h"
 #include "platform/win32/forms.h"
+#include "ui/pixel_order.h"
 
-static COLORREF ColorRef(TColor C) { return RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF); }
+// A COLORREF is 0x00BBGGRR: the bytes R, G, B in memory order, with no alpha.
+static COLORREF ColorRef(TColor C) { return InPixelOrder(C, TPixelOrder::Abgr) & 0xFFFFFFu; }
 
 TGdiCanvas::TGdiCanvas(HWND Window, int32_t Scale)
     : Window(Window), Dc(GetDC(Window)), Scale(std::clamp(Scale, 1, MaxPixelScale)) {

@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "battle/battle.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/settings_win32.h"
 #include "settings/settings.h"
 #include "shell/switches.h"
+#include "shell/tick_pacer.h"
 
 int32_t SaverMode = smPreview;
 HWND PreviewParent = nullptr;
@@ -382,7 +384,7 @@ void TSaverWindow::FormCloseQuery(TObject *, bool &CanClose) {
   using TVerify = BOOL(WINAPI *)(HWND);
   if (auto Verify = ProcAddress<TVerify>(Module, "VerifyScreenSavePwd")) {
     ShowCursorCounted(TRUE);
-    SetTimer(SaverWindow->Handle, PromptTimerId, 1000 / TTickTimer::TicksPerSecond, nullptr);
+    SetTimer(SaverWindow->Handle, PromptTimerId, 1000 / TicksPerSecond, nullptr);
     const BOOL Verified = Verify(SaverWindow->Handle);
     KillTimer(SaverWindow->Handle, PromptTimerId);
     if (!Verified) {

@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win32/controls.h"
+#include "platform/win32/forms.h"
 #include "platform/win32/gdi_canvas.h"
+#include "platform/win32/tick_timer.h"
 #include "shell/monitors.h"
 #include "shell/window_battle.h"
 

@@ -123,9 +123,11 @@ def check_monitors(monitors, shot, windows, what):
         view = View(shot, x, y, w, h)
         black = view.count(W.BLACK)
         check(black > w * h * 0.7, f"{what}: monitor {i}: only {black} black pixels")
+        # Every monitor here is at 96 pixels per inch: the markers as on the default screen.
         for base_x in W.launchers(w):
-            error = W.marker_error(view, base_x)
-            check(error is None, f"{what}: monitor {i}: launcher marker at x={base_x}: {error}")
+            size = W.measured_marker(view, base_x)
+            check(size == W.MARKER, f"{what}: monitor {i}: {size} x {size} marker at "
+                                    f"x={base_x}, {W.MARKER} x {W.MARKER} on the default screen")
         sprites = view.count(W.RED, 0, h - 16) + view.count(W.SILVER, 0, h - 16)
         check(sprites >= 20, f"{what}: monitor {i}: {sprites} sprite pixels: no battle there")
 

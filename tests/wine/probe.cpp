@@ -12,7 +12,6 @@
 //                             character set), each one's text's size in it ("extent=WxH")
 //   probe strings PATH        the string tables of the program at PATH: one line per
 //                             block and language, with how many texts it holds
-//   probe font DPI            the text height of the forms' font made for DPI
 //   probe box CAPTION         the message box with that caption, one line per control
 //   probe lock PATH           holds PATH open against writers until stdin ends
 //   probe post TARGET MSG WPARAM
@@ -276,30 +275,6 @@ int PrintStrings(const wchar_t *Path) {
   return 0;
 }
 
-// ---- font ---------------------------------------------------------------------------
-
-// The height of the forms' font as the system makes it for a screen of Dpi: what their
-// places and sizes, laid out for a text height of 15, are scaled by.
-int PrintTextHeight(int Dpi) {
-  HFONT Font = CreateFontW(MulDiv(-15, Dpi, 120), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                           SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
-  HDC Dc = GetDC(nullptr);
-  HGDIOBJ Old = SelectObject(Dc, Font);
-  TEXTMETRICW Metrics{};
-  const BOOL Ok = GetTextMetricsW(Dc, &Metrics);
-  SelectObject(Dc, Old);
-  ReleaseDC(nullptr, Dc);
-  DeleteObject(Font);
-  if (!Ok) {
-    Out("error GetTextMetrics");
-    return 1;
-  }
-  Out("textheight " + std::to_string(Metrics.tmHeight) + " screendpi " +
-      std::to_string(GetDeviceCaps(GetDC(nullptr), LOGPIXELSY)));
-  return 0;
-}
-
 // ---- lock ---------------------------------------------------------------------------
 
 // Holds a file open for reading that others may read but not write, rename or delete,
@@ -494,7 +469,6 @@ int wmain(int argc, wchar_t **argv) {
     return PrintWindow(argv[2], nullptr);
   }
   if (Command == L"strings" && argc == 3) return PrintStrings(argv[2]);
-  if (Command == L"font" && argc == 3) return PrintTextHeight(_wtoi(argv[2]));
   if (Command == L"box" && argc == 3) return PrintWindow(L"#32770", argv[2]);
   if (Command == L"lock" && argc == 3) return RunLock(argv[2]);
   if (Command == L"post" && argc == 5) return Post(argv[2], argv[3], argv[4]);
@@ -504,7 +478,7 @@ int wmain(int argc, wchar_t **argv) {
                      argc > 6 ? _wtoi(argv[6]) : 0);
   if (Command == L"ticks" && argc == 4) return CountTicks(argv[2], _wtoi(argv[3]));
   Out("usage: probe parent W H SECONDS [hidden] | dialog | window CLASS [FACE HEIGHT CHARSET] | "
-      "strings PATH | font DPI | box CAPTION | lock PATH | post TARGET MSG WPARAM | "
+      "strings PATH | box CAPTION | lock PATH | post TARGET MSG WPARAM | "
       "power TARGET SETTING VALUE [LENGTH [MS]] | ticks TARGET MS");
   return 2;
 }

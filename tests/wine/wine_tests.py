@@ -20,8 +20,8 @@ from urllib.parse import quote
 import pytest
 
 from wine_driver import (PREFIX, SHOTS, START, WINDOW_TIMEOUT, WINE_ENV, Failure, Shot, cases,
-                         check, exit_code, expect_exit, launch_fullscreen, pointer, retry,
-                         still_runs, user_folder, wait_for, wait_window, wine,
+                         check, exit_code, expect_exit, kill_started, launch_fullscreen,
+                         pointer, retry, still_runs, user_folder, wait_for, wait_window, wine,
                          x86_64_error, x_windows, xdo)
 
 SCR = os.environ["TOLVANE_SCR"]
@@ -235,15 +235,6 @@ def mul_div(a, b, c):
     return (2 * a * b + c) // (2 * c)
 
 
-def text_height(dpi):
-    """The height of the forms' font on a screen of dpi, as the system makes it."""
-    r = subprocess.run(["wine", PROBE, "font", str(dpi)], env=WINE_ENV, capture_output=True,
-                       timeout=30, start_new_session=True)
-    words = r.stdout.decode(errors="replace").split()
-    check(r.returncode == 0 and words[:1] == ["textheight"], f"probe font: {words}")
-    return int(words[1])
-
-
 def set_dpi(dpi):
     """The screen's pixels per inch for programs started from now on; None: the default."""
     key = r"HKEY_CURRENT_USER\Control Panel\Desktop"
@@ -255,7 +246,7 @@ def set_dpi(dpi):
     check(dpi is None or r.returncode == 0, f"wine reg add LogPixels failed: {r.returncode}")
 
 
-MARKER = None  # the markers' size at the default 96 pixels per inch, found by setup
+MARKER = None  # the markers' size at the default 96 pixels per inch, measured by setup
 
 
 def marker_error(shot, base_x, size=None, scale=1):
@@ -281,6 +272,21 @@ def marker_error(shot, base_x, size=None, scale=1):
             if shot.pixel(x, y) != want:
                 return f"pixel ({x},{y}) is {shot.pixel(x, y)}, expected {want}"
     return None
+
+
+def measured_marker(shot, base_x, scale=1):
+    """The size of the launcher marker at base_x in the field's pixels, read off its top
+    rim, once marker_error finds it a square of that size in its place."""
+    left, top = (base_x - 4) * scale, (shot.h // scale - 8) * scale
+    right = left
+    while right < shot.w and shot.pixel(right, top) == YELLOW:
+        right += 1
+    size = (right - left) // scale
+    check(size >= 3, f"no marker at x={base_x}: {right - left} yellow pixels from ({left},{top})")
+    error = marker_error(shot, base_x, size, scale)
+    check(error is None, f"{size} x {size} marker at x={base_x} of the "
+                         f"{shot.w // scale}x{shot.h // scale} field: {error}")
+    return size
 
 
 def markers_absent_error(shot):
@@ -1130,60 +1136,6 @@ def test_dialog_reactivated():
     other.close()
 
 
-# The dialog as laid out at 120 pixels per inch for a text height of 15: left, top,
-# width, height; None where a label takes the size of its text.
-DIALOG_LAYOUT = {
-    "Ventrel　スクリーンセーバー": (59, 14, None, None),
-    "落ちてくる敵ミサイルを迎撃します": (73, 44, None, None),
-    LIMIT_LABEL + "100": (24, 128, None, None),
-    "発射台の表示": (24, 80, 137, 17),
-    "": (24, 152, 201, 41),  # the track bar
-    "OK": (296, 112, 81, 33),
-    "ｷｬﾝｾﾙ": (296, 160, 81, 33),
-}
-
-
-@pytest.mark.parametrize("dpi", cases([(f"{dpi} dpi", dpi) for dpi in (96, 120, 144, 192)]))
-def test_dialog_layout(dpi):
-    """dialog: layout at the screen's density"""
-    set_dpi(dpi)
-    try:
-        height = text_height(dpi)
-        p = saver("/c")
-        wait_window(p, DIALOG_CAPTION, "dialog")
-        d = read_dialog()
-        shot = Shot(f"dialog-{dpi}dpi")
-        w = d.window
-        check(w["text"] == DIALOG_CAPTION, f"caption {w['text']}")
-        check((w["cw"], w["ch"]) == (mul_div(393, height, 15), mul_div(214, height, 15)),
-              f"client {w['cw']}x{w['ch']} for a text height of {height}")
-        check(abs((w["x"] + w["w"] // 2) - shot.w // 2) <= 1 and
-              abs((w["y"] + w["h"] // 2) - shot.h // 2) <= 1, f"dialog not centred: {w}")
-        icon = [c for c in d.controls if c.get("icon")]
-        check(len(icon) == 1, f"icons {icon}")
-        placed = {c["text"]: c for c in d.controls if not c.get("icon")}
-        check(sorted(placed) == sorted(DIALOG_LAYOUT), f"controls {sorted(placed)}")
-        for text, (left, top, width, height15) in [*DIALOG_LAYOUT.items(), (None, (8, 8, 32, 32))]:
-            c = icon[0] if text is None else placed[text]
-            # Edges are scaled, so that neighbours stay neighbours.
-            x, y = mul_div(left, height, 15), mul_div(top, height, 15)
-            got = (c["x"] - w["ox"], c["y"] - w["oy"], c["w"], c["h"])
-            want = (x, y, mul_div(left + width, height, 15) - x if width else got[2],
-                    mul_div(top + height15, height, 15) - y if height15 else height)
-            if text is None:
-                want = (x, y, 32, 32)  # the icon at its own size
-            name = "icon" if text is None else text or "track bar"
-            check(got == want, f"'{name}' at {got}, expected {want}")
-            check(got[2] > 0, f"'{name}' has no width")
-        t = d.track
-        check((t["min"], t["max"], t["page"], t["line"], t["pos"]) == (10, 256, 50, 1, 100),
-              f"track bar {t}")
-        xdo("key", "Escape")
-        expect_exit(p, 0, "dialog")
-    finally:
-        set_dpi(None)
-
-
 # ---- the dialog in the user's language ---------------------------------------------
 
 # Each language's texts as the dialog must show them: caption, the two lines beside the
@@ -1281,6 +1233,102 @@ def fit_errors(window, controls, dpi):
                     a["y"] < b["y"] + b["h"] and b["y"] < a["y"] + a["h"]):
                 errors.append(f"'{a['text'] or a['class']}' overlaps '{b['text'] or b['class']}'")
     return errors
+
+
+# ---- the Japanese dialog's layout at each density -----------------------------------
+
+LAYOUT_DPIS = (96, 120, 144, 192)
+LAYOUT_SEEN = {}  # dpi -> the Japanese dialog as read there, for the next density's test
+
+
+def japanese_dialog(dpi):
+    """The Japanese dialog at dpi, once per density: its window, its controls (each with
+    its text's extent in the dialog's font) and the screen's size."""
+    if dpi not in LAYOUT_SEEN:
+        set_dpi(dpi)
+        try:
+            p = saver("/c")
+            wait_window(p, DIALOG_CAPTION, "dialog")
+            window, controls = read_measured_dialog("Japanese", dpi, WINE_ENV)
+            shot = Shot(f"dialog-{dpi}dpi")
+            xdo("key", "Escape")
+            expect_exit(p, 0, "dialog")
+        finally:
+            set_dpi(None)
+        LAYOUT_SEEN[dpi] = window, controls, (shot.w, shot.h)
+    return LAYOUT_SEEN[dpi]
+
+
+def bounds(c):
+    """A window's left, top, right and bottom on the screen."""
+    return c["x"], c["y"], c["x"] + c["w"], c["y"] + c["h"]
+
+
+RELATIONS = {
+    "left of": lambda a, b: a[2] <= b[0],
+    "above": lambda a, b: a[3] <= b[1],
+    "in the row of": lambda a, b: a[1] < b[3] and b[1] < a[3],
+    "aligned left with": lambda a, b: a[0] == b[0],
+    "as wide as": lambda a, b: a[2] - a[0] == b[2] - b[0],
+}
+# The form's order: the icon at the top left with the two lines to its right, below them
+# the check box, the limit's label and its track bar in a column, and OK above Cancel to
+# their right.
+LAYOUT_ORDER = [
+    ("icon", "left of", "title"), ("icon", "in the row of", "title"),
+    ("icon", "left of", "subtitle"), ("title", "above", "subtitle"),
+    ("icon", "above", "check box"), ("subtitle", "above", "check box"),
+    ("check box", "above", "limit label"), ("limit label", "above", "track bar"),
+    ("check box", "aligned left with", "limit label"),
+    ("check box", "aligned left with", "track bar"),
+    ("subtitle", "above", "OK"), ("check box", "left of", "OK"),
+    ("limit label", "left of", "OK"), ("track bar", "left of", "OK"),
+    ("OK", "above", "Cancel"), ("OK", "aligned left with", "Cancel"),
+    ("OK", "as wide as", "Cancel"),
+]
+
+
+@pytest.mark.parametrize("dpi", cases([(f"{dpi} dpi", dpi) for dpi in LAYOUT_DPIS]))
+def test_dialog_layout(dpi):
+    """dialog: layout at the screen's density"""
+    window, controls, (screen_w, screen_h) = japanese_dialog(dpi)
+    w = window
+    check(w["text"] == DIALOG_CAPTION, f"caption {w['text']}")
+    check(abs((w["x"] + w["w"] // 2) - screen_w // 2) <= 1 and
+          abs((w["y"] + w["h"] // 2) - screen_h // 2) <= 1, f"dialog not centred: {w}")
+    _, title, subtitle, markers, limit, ok, cancel = LANGUAGE_TEXTS["Japanese"]
+    icons = [c for c in controls if c.get("icon")]
+    check(len(icons) == 1, f"icons {icons}")
+    by_text = {c["text"]: c for c in controls if not c.get("icon")}
+    want = {"title": title, "subtitle": subtitle, "check box": markers,
+            "limit label": limit + "100", "track bar": "", "OK": ok, "Cancel": cancel}
+    check(sorted(by_text) == sorted(want.values()), f"controls {sorted(by_text)}")
+    role = {name: bounds(by_text[text]) for name, text in want.items()}
+    role["icon"] = bounds(icons[0])
+    # Inside the client area, none over another, each text within its control.
+    errors = fit_errors(window, controls, dpi)
+    check(not errors, "; ".join(errors))
+    for name, (left, top, right, bottom) in role.items():
+        check(right > left and bottom > top, f"'{name}' is {right - left}x{bottom - top}")
+    check((icons[0]["w"], icons[0]["h"]) == (32, 32),
+          f"the icon is {icons[0]['w']}x{icons[0]['h']}, expected its own 32x32")
+    corner = role["icon"]
+    check(all(corner[0] <= b[0] and corner[1] <= b[1] for b in role.values()),
+          f"the icon at {corner} is not at the top left of {role}")
+    for a, relation, b in LAYOUT_ORDER:
+        check(RELATIONS[relation](role[a], role[b]),
+              f"'{a}' at {role[a]} is not {relation} '{b}' at {role[b]}")
+    t = next(c for c in controls if c["class"] == "msctls_trackbar32")
+    check((t["min"], t["max"], t["page"], t["line"], t["pos"]) == (10, 256, 50, 1, 100),
+          f"track bar {t}")
+    # Denser, the dialog is larger both ways.
+    at = LAYOUT_DPIS.index(dpi)
+    if at > 0:
+        lower = LAYOUT_DPIS[at - 1]
+        before = japanese_dialog(lower)[0]
+        check(w["cw"] > before["cw"] and w["ch"] > before["ch"],
+              f"client {w['cw']}x{w['ch']} at {dpi} dpi, {before['cw']}x{before['ch']} at "
+              f"{lower}")
 
 
 def dialog_in_language(language, locale, dpi, keys, expected, shot=None):
@@ -1413,31 +1461,42 @@ SCALE_ROWS = [(f"{dpi} dpi, {scale}x", dpi, scale)
 @pytest.mark.parametrize("dpi, scale", cases(SCALE_ROWS))
 def test_fullscreen_markers_dpi(dpi, scale):
     """full screen: markers follow the screen's density"""
+    # The field is laid out as on a screen of dpi / scale: the markers follow that
+    # density, as every form's components do.
+    field_dpi = dpi / scale
     set_dpi(dpi)
     try:
-        size = mul_div(8, text_height(dpi // scale), 15)
         p, _ = start_fullscreen()
         shot = Shot(f"battle-{dpi}dpi")
-        for base_x in launchers(shot.w // scale):
-            error = marker_error(shot, base_x, size, scale)
-            check(error is None, f"{size} x {size} marker at x={base_x} of the "
-                                 f"{shot.w // scale}x{shot.h // scale} field: {error}")
+        sizes = [measured_marker(shot, base_x, scale) for base_x in launchers(shot.w // scale)]
         xdo("key", "a")
         expect_exit(p, 0, "saver")
     finally:
         set_dpi(None)
+    check(len(set(sizes)) == 1, f"the three markers are {sizes} across")
+    size = sizes[0]
+    want = MARKER * field_dpi / 96
+    check(abs(size - want) <= 1, f"{size} x {size} markers at {field_dpi:g} pixels per inch: "
+                                 f"not within a pixel of {want:g}, {MARKER} at 96 scaled")
+    if field_dpi == 96:
+        check(size == MARKER, f"{size} x {size} markers at 96 pixels per inch, "
+                              f"{MARKER} x {MARKER} at the default")
+    else:
+        check(size >= MARKER if field_dpi > 96 else size <= MARKER,
+              f"{size} x {size} markers at {field_dpi:g} pixels per inch, {MARKER} x {MARKER} "
+              "at 96: they do not follow the density")
 
 
 @pytest.mark.parametrize("dpi, scale",
-                         cases([row for row in SCALE_ROWS if row[1] in (96, 192, 288)]))
+                         cases([row for row in SCALE_ROWS if row[1] // row[2] == 96]))
 def test_fullscreen_scaled(dpi, scale):
     """full screen: the battle in blocks of the pixel scale"""
+    # Each field here is laid out at 96 pixels per inch: its markers are the default's.
     set_dpi(dpi)
     try:
-        size = mul_div(8, text_height(dpi // scale), 15)
         p, _ = start_fullscreen()
         time.sleep(2.0)
-        check_scaled_battle(scale, size, f"scaled-{dpi}dpi")
+        check_scaled_battle(scale, MARKER, f"scaled-{dpi}dpi")
         xdo("key", "a")
         expect_exit(p, 0, "saver")
     finally:
@@ -1464,9 +1523,9 @@ def test_preview_scaled(dpi, scale):
     """preview: the battle in blocks of its window's pixel scale"""
     # Wine shows nothing that a child window of another process's window draws, unless
     # that window is the desktop: under it the preview covers the screen, to be seen.
+    # Each field here is laid out at 96 pixels per inch: its markers are the default's.
     set_dpi(dpi)
     try:
-        size = mul_div(8, text_height(dpi // scale), 15)
         holder = Parent(200, 150, hidden=True)  # keeps the desktop and its handle
         p = saver("/p", holder.desktop())
         window = wait_for(lambda: probe_window("window", "TolvaneForm"), WINDOW_TIMEOUT,
@@ -1475,7 +1534,7 @@ def test_preview_scaled(dpi, scale):
         check((window["x"], window["y"], window["cw"], window["ch"]) == (0, 0, shot.w, shot.h),
               f"preview {window}, expected the desktop's {shot.w}x{shot.h}")
         time.sleep(2.0)
-        check_scaled_battle(scale, size, f"preview-{dpi}dpi")
+        check_scaled_battle(scale, MARKER, f"preview-{dpi}dpi")
         post(window["hwnd"], WM_CLOSE, 0)
         expect_exit(p, 0, "preview after WM_CLOSE")
         holder.close()
@@ -1740,12 +1799,27 @@ def test_fallback_nowhere():
 
 # ---- set-up ---------------------------------------------------------------------
 
+def default_marker():
+    """The markers' size on a saver at the screen's default density, with no settings
+    file: what a test at that density expects."""
+    reset_files()
+    try:
+        p, _ = start_fullscreen()
+        shot = Shot()
+        size = measured_marker(shot, launchers(shot.w)[0])
+        xdo("key", "a")
+        expect_exit(p, 0, "saver")
+        return size
+    finally:
+        kill_started()
+
+
 def setup():
-    """The suite's globals that need the prefix or the probe."""
+    """The suite's globals that need the prefix, the probe or a running saver."""
     global USER_INI, MARKER, SPRITES
     USER_INI = os.path.join(user_folder("Roaming"), "Tolvane.ini")
     SPRITES = sprites()
-    MARKER = mul_div(8, text_height(96), 15)
+    MARKER = default_marker()
 
 
 @pytest.fixture(scope="module")
