@@ -49,6 +49,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SaverMode = Switches.Mode;
   if (SaverMode == smPreview) {
     PreviewParent = reinterpret_cast<HWND>(static_cast<intptr_t>(Switches.Window));
+    // "Brevlin" is the saver's own name for its preview mutex: other copies of the saver
+    // look for it by that name, so it stays as it is.
     if (OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Brevlin")) return -1;
     SECURITY_ATTRIBUTES Attributes{sizeof Attributes, nullptr, TRUE};
     PreviewMutex = CreateMutexA(&Attributes, TRUE, "Brevlin");
@@ -70,6 +72,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         App.CreateForm(OptDialog);
         break;
       case smRun:
+        // The saver's own title, kept as it stands ("Arkenfell" is part of the text).
         App.SetTitle(L"スクリーンセーバーサンプル  for Arkenfell");
         App.CreateForm(SaverWindow);
         break;
