@@ -241,6 +241,8 @@ describe('Wallpaper Engine\'s frame limit', () => {
       });
       await page.clock.install();
       await load(page, env.url, 'seed=1');
+      // From here only runFor moves the clock: a slow machine adds no frames.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
       const start = await state(page);
       await page.clock.runFor(2000);
       const end = await state(page);
