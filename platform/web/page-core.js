@@ -1,5 +1,5 @@
-// The battle's core, tolvane-core.js and its WebAssembly: loading it, and the limits the
-// portable code names, which the page's controls and address follow.
+// The battle's core, tolvane-core.js and its WebAssembly: loading it, and the limits and
+// the pace the portable code names, which the page's controls, address and field follow.
 'use strict';
 
 // Resolves to the running core. Opened as a file (a desktop's file manager, Lively
@@ -21,8 +21,8 @@ async function loadCore() {
   return TolvaneCore({ wasmBinary });
 }
 
-// The enemy limits a user may choose, the first run's limit, and the longest side of the
-// battle's canvas.
+// The enemy limits a user may choose, the first run's limit, the longest side of the
+// battle's canvas, and the battle's ticks a second.
 function coreLimits(core) {
   const minMisailNum = core._tolvane_min_misailnum();
   const maxMisailNum = core._tolvane_max_misailnum();
@@ -31,6 +31,7 @@ function coreLimits(core) {
     maxMisailNum,
     defaultMisailNum: core._tolvane_default_misailnum(),
     maxRasterSide: core._tolvane_max_raster_side(),
+    ticksPerSecond: core._tolvane_ticks_per_second(),
     // An enemy limit held to those a user may choose, as the settings dialog holds it.
     clampMisailNum: (value) => Math.min(maxMisailNum, Math.max(minMisailNum, value)),
   };

@@ -1,13 +1,12 @@
 // The battle on the page's canvas: the field fills the window (or has the size the address
-// gives) and runs at 100 ticks a second, and only the rectangles a tick drew are copied
-// onto the canvas. The canvas has the field's own pixels; the browser enlarges it by the
-// whole pixel scale without smoothing. It rests, ticking and drawing nothing, while the
-// page is hidden or a wallpaper program pauses it, and goes on from where it stopped.
+// gives) and runs at the saver's pace, which the core keeps, and only the rectangles a
+// tick drew are copied onto the canvas. The canvas has the field's own pixels; the browser
+// enlarges it by the whole pixel scale without smoothing. It rests, ticking and drawing
+// nothing, while the page is hidden or a wallpaper program pauses it, and goes on from
+// where it stopped.
 'use strict';
 
-const TickMs = 10;      // the saver's timer: 100 ticks a second
-const MaxCatchUp = 10;  // after a pause, at most this many ticks at once
-const StillTicks = 600;  // with reduced motion: the still frame, six seconds into a battle
+const StillSeconds = 6;  // with reduced motion: the still frame, this far into a battle
 
 // The battle with the settings given (read again at each start) on the canvas, as the
 // address asks (readAddress'); limits: coreLimits'. With still, a running battle's still
@@ -16,7 +15,6 @@ function battleField(core, canvas, address, settings, limits, still) {
   const context = canvas.getContext('2d', { alpha: false });
   let image = null;
   let held = false;
-  let nextTick = 0;
   // Why the battle rests; while any holds no frame is even asked for.
   const rest = { hidden: document.visibilityState === 'hidden', paused: false };
   const resting = () => rest.hidden || rest.paused;
@@ -114,13 +112,13 @@ function battleField(core, canvas, address, settings, limits, still) {
     state.ticks = 0;
     held = address.ticks !== null || still;
     if (held) {
-      const count = still ? StillTicks : address.ticks;
+      const count = still ? StillSeconds * limits.ticksPerSecond : address.ticks;
       core._tolvane_tick(count);
       state.ticks = count;
       core._tolvane_take_peaks();  // a held picture is the last tick's
     }
     draw();
-    nextTick = performance.now() + TickMs;
+    core._tolvane_restart_ticks(performance.now());
   }
 
   function askFrame() {
@@ -129,8 +127,8 @@ function battleField(core, canvas, address, settings, limits, still) {
     requestAnimationFrame(frame);
   }
 
-  // Runs the ticks that are due, at most MaxCatchUp (or a limited frame's worth), and
-  // draws what they changed.
+  // Runs the ticks that are due, as many as the core's pacer gives a frame, and draws what
+  // they changed.
   function frame(now) {
     frameAsked = false;
     askFrame();
@@ -141,16 +139,8 @@ function battleField(core, canvas, address, settings, limits, still) {
       nextFrame = now - nextFrame > frameMs ? now + frameMs : nextFrame + frameMs;
     }
     const begin = performance.now();
-    let due = Math.floor((now - nextTick) / TickMs) + 1;
-    if (due <= 0) return;
-    const most = Math.max(MaxCatchUp, Math.ceil(frameMs / TickMs) + 1);
-    if (due > most) {
-      due = most;
-      nextTick = now + TickMs;
-    } else {
-      nextTick += due * TickMs;
-    }
-    core._tolvane_tick(due);
+    const due = core._tolvane_tick_due(now);
+    if (!due) return;
     state.ticks += due;
     const drawn = performance.now();
     draw();
@@ -178,7 +168,7 @@ function battleField(core, canvas, address, settings, limits, still) {
     const was = resting();
     rest[reason] = on;
     if (!was || resting()) return;
-    nextTick = performance.now() + TickMs;
+    core._tolvane_restart_ticks(performance.now());
     nextFrame = 0;
     askFrame();
   }
@@ -200,6 +190,7 @@ function battleField(core, canvas, address, settings, limits, still) {
     limitFrames(fps) {
       frameMs = fps > 0 ? 1000 / fps : 0;
       nextFrame = 0;
+      core._tolvane_limit_frames(frameMs);  // a limited frame runs more ticks
     },
     // A new battle, once the first has started.
     restart() {
@@ -210,7 +201,7 @@ function battleField(core, canvas, address, settings, limits, still) {
     run() {
       if (!still) return false;
       still = held = false;
-      nextTick = performance.now() + TickMs;
+      core._tolvane_restart_ticks(performance.now());
       return true;
     },
     // What was handed over since the last call (with testHooks).

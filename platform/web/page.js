@@ -7,7 +7,7 @@
 //   page-address.js    readAddress: what the address asks for
 //   page-wallpaper.js  wallpaper: a wallpaper program's settings
 //   page-settings.js   settingsStore, settingsPanel: the two settings and their panel
-//   page-field.js      battleField: the battle on the canvas, at 100 ticks a second
+//   page-field.js      battleField: the battle on the canvas, at the saver's pace
 'use strict';
 
 // Tells something on the page in a line of its own: the hint, the still picture's note,

@@ -6,97 +6,22 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "battle/battle.h"
-#include "display/drawing.h"
 #include "display/pictures.h"
+#include "platform/web/page_canvas.h"
 #include "settings/settings.h"
+#include "shell/tick_pacer.h"
 #include "shell/window_battle.h"
 #include "ui/change_canvas.h"
+#include "ui/pixel_order.h"
 #include "ui/raster_canvas.h"
 
 namespace {
-
-// What handing the browser a rectangle costs, in the time of copying one pixel: a call
-// costs about as much as 1024 pixels in Chromium (tests/web/bench.mjs; cost models that
-// also charged each row merged more and measured no faster).
-constexpr int64_t CopyCallCost = 1024;
-constexpr int32_t MergeWindow = 16;  // how many recent rectangles a new one tries
-
-// A ground flash is drawn and painted over inside one tick, so no frame the page shows
-// between ticks holds it. This keeps the dome's pixels at the moment it is whole (the
-// box of what the white pen drew), for the page to show as a frame of its own.
-class TPageCanvas : public TChangeCanvas {
- public:
-  static constexpr int32_t MaxPeaks = 8;  // in one batch of ticks; later ones are dropped
-  struct TPeak {
-    TRect Area;
-    int32_t Offset;  // of its first pixel in Pixels; rows Area's width apart
-  };
-
-  // The peaks' pixels take room for MaxPeaks domes of a field Height high.
-  TPageCanvas(TRasterCanvas &Raster, int32_t Height)
-      : TChangeCanvas(CopyCallCost, MergeWindow, &Raster) {
-    const int64_t Radius = Height / 10 + 1;
-    Room = MaxPeaks * (2 * Radius + 1) * (Radius + 1);
-    Pixels.reset(new (std::nothrow) uint32_t[size_t(Room)]);
-    if (!Pixels) Room = 0;
-  }
-
-  // How many peaks since the last call, each in Peaks and its pixels in Pixels.
-  int32_t TakePeaks() {
-    const int32_t Taken = Count;
-    Count = 0;
-    Used = 0;
-    return Taken;
-  }
-
-  TPeak Peaks[MaxPeaks]{};
-  std::unique_ptr<uint32_t[]> Pixels;
-
-  void FillPenRects(const TRect *Rects, int32_t Number) override {
-    TChangeCanvas::FillPenRects(Rects, Number);
-    for (int32_t I = 0; I < Number; ++I) Grow(Rects[I]);
-  }
-  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-           int32_t Y4) override {
-    TChangeCanvas::Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
-    Grow({std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2) + 1, std::max(Y1, Y2) + 1});
-  }
-
- protected:
-  void PenChanging(TColor From, TColor To) override {
-    if (IsFlashPeak(From, To)) Keep();
-    White = To == clWhite;
-    Dome = {0, 0, 0, 0};
-  }
-
- private:
-  void Grow(const TRect &R) {
-    if (!White) return;
-    Dome = Dome.Right > Dome.Left ? BoundingBox(Dome, R) : R;
-  }
-  void Keep() {
-    const TRasterCanvas &R = *Raster();
-    const TRect A{std::max(Dome.Left, 0), std::max(Dome.Top, 0), std::min(Dome.Right, R.Width()),
-                  std::min(Dome.Bottom, R.Height())};
-    const int64_t W = A.Right - A.Left, H = A.Bottom - A.Top;
-    if (W <= 0 || H <= 0 || Count == MaxPeaks || Used + W * H > Room) return;
-    for (int64_t Y = 0; Y < H; ++Y)
-      std::memcpy(Pixels.get() + Used + Y * W, R.Pixels() + (A.Top + Y) * R.Width() + A.Left,
-                  size_t(W) * sizeof(uint32_t));
-    Peaks[Count++] = {A, int32_t(Used)};
-    Used += W * H;
-  }
-
-  bool White = false;
-  TRect Dome{0, 0, 0, 0};
-  int32_t Count = 0;
-  int64_t Used = 0, Room = 0;
-};
 
 std::unique_ptr<TRasterCanvas> Raster;
 std::unique_ptr<TPageCanvas> Changes;
@@ -105,6 +30,15 @@ std::unique_ptr<TWindowBattle> Battle;
 TRect Taken[TChangeCanvas::MaxRects];
 int32_t ChangeRects[4 * TChangeCanvas::MaxRects];
 int32_t Parsed[2];
+
+// The page's clock is performance.now(), in milliseconds with a fraction; the pacer counts
+// it in whole microseconds, finer than any browser reports it.
+constexpr int64_t PacerUnitsPerMs = 1000;
+constexpr int64_t TickPeriod = 1000 * PacerUnitsPerMs / TicksPerSecond;
+static_assert(TickPeriod * TicksPerSecond == 1000 * PacerUnitsPerMs, "a whole period");
+constexpr double TickMs = 1000.0 / TicksPerSecond;
+int64_t PacerTime(double Ms) { return std::llround(Ms * PacerUnitsPerMs); }
+TTickPacer Pacer(TickPeriod, MaxCatchUp);
 
 }  // namespace
 
@@ -116,8 +50,8 @@ extern "C" {
 // drawing each pixel as a block. Seed stands in for the clock; the two settings are
 // those the page holds. Returns the scale used (the window may hold less), or 0 when
 // the memory for it cannot be had.
-EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Scale,
-                                       uint32_t Seed, int32_t Limit, int32_t Markers) {
+EMSCRIPTEN_KEEPALIVE int tolvane_start(int32_t Width, int32_t Height, int32_t Scale, uint32_t Seed,
+                                       int32_t Limit, int32_t Markers) {
   Width = std::clamp(Width, 1, MaxRasterSide);
   Height = std::clamp(Height, 1, MaxRasterSide);
   Scale = WindowPixelScale(Scale, Width, Height);
@@ -145,8 +79,33 @@ EMSCRIPTEN_KEEPALIVE void tolvane_tick(int32_t Count) {
   for (int32_t I = 0; I < Count; ++I) Battle->Tick();
 }
 
+// The battle's pace on the page's clock (NowMs: performance.now() or a frame's time). The
+// next tick is due a period after NowMs, as at a start or on waking: the time before is
+// not made up.
+EMSCRIPTEN_KEEPALIVE void tolvane_restart_ticks(double NowMs) { Pacer.Restart(PacerTime(NowMs)); }
+// Runs the ticks due at NowMs, drawn; returns how many.
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_tick_due(double NowMs) {
+  const int32_t Due = int32_t(Pacer.TakeDue(PacerTime(NowMs)));
+  tolvane_tick(Due);
+  return Due;
+}
+// The least time between the frames the page draws, FrameMs, 0 for none: a frame runs a
+// frame's worth of ticks and one more, never fewer than MaxCatchUp, so that a limited
+// page keeps the pace. The tick that is due stays due.
+EMSCRIPTEN_KEEPALIVE void tolvane_limit_frames(double FrameMs) {
+  constexpr double MostEver = 1 << 30;  // four months' ticks: as good as no cap
+  const double Worth = FrameMs > 0 ? std::ceil(FrameMs / TickMs) + 1 : 0;
+  const int64_t Most = std::max<int64_t>(MaxCatchUp, int64_t(std::min(Worth, MostEver)));
+  const int64_t Next = Pacer.Next();
+  Pacer = TTickPacer(TickPeriod, Most);
+  Pacer.Restart(Next - TickPeriod);
+}
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_ticks_per_second() { return TicksPerSecond; }
+
 // The field's pixels: width x height of R, G, B, 255 bytes, at the field's own size.
-EMSCRIPTEN_KEEPALIVE const uint32_t *tolvane_pixels() { return Raster ? Raster->Pixels() : nullptr; }
+EMSCRIPTEN_KEEPALIVE const uint32_t *tolvane_pixels() {
+  return Raster ? Raster->Pixels() : nullptr;
+}
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_width() { return Raster ? Raster->Width() : 0; }
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_height() { return Raster ? Raster->Height() : 0; }
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_field_width() { return Battle ? Battle->Form.ClientWidth : 0; }
@@ -195,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE double tolvane_touched_pixels() {
   return Changes ? double(Changes->LastTouched) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_touched_rects() { return Changes ? Changes->LastMarks : 0; }
-EMSCRIPTEN_KEEPALIVE int32_t tolvane_copy_call_cost() { return CopyCallCost; }
+EMSCRIPTEN_KEEPALIVE int32_t tolvane_copy_call_cost() { return TPageCanvas::CopyCallCost; }
 
 // The settings in the text of a settings file (null: no file, the defaults), read as the
 // saver reads its file: the enemy limit and the marker flag, at the returned address.
@@ -211,10 +170,7 @@ EMSCRIPTEN_KEEPALIVE const int32_t *tolvane_parse_settings(const char *Text) {
 // The window icon's 32 x 32 picture in R, G, B, 255 bytes, for the settings panel.
 EMSCRIPTEN_KEEPALIVE const uint32_t *tolvane_icon() {
   static uint32_t Icon[32 * 32];
-  for (int I = 0; I < 32 * 32; ++I) {
-    const TColor C = Palette16[Icon32Picture.Pixels[I] & 15];
-    Icon[I] = 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
-  }
+  for (int I = 0; I < 32 * 32; ++I) Icon[I] = PicturePixel(Icon32Picture, I, TPixelOrder::Abgr);
   return Icon;
 }
 

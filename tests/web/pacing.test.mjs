@@ -213,6 +213,24 @@ describe('Wallpaper Engine\'s frame limit', () => {
     });
   }
 
+  test('a limit that changes while it runs keeps the ticks\' clock: none lost, no burst',
+       async () => {
+    const page = await pagedAt('seed=1');
+    try {
+      // Each limit lets every 16-ms display frame draw, so the count is exact.
+      const ticks = await ticksIn(page, async () => {
+        for (const fps of [144, 0, 100, 0]) {
+          await page.evaluate((fps) => wallpaperPropertyListener.applyGeneralProperties({ fps }),
+                              fps);
+          await page.clock.runFor(200);
+        }
+      });
+      assert.equal(ticks, 80);
+    } finally {
+      await page.context().close();
+    }
+  });
+
   test('a limit sent before the battle runs holds from its first frame', async () => {
     const page = await openPage(env.browser);
     try {
@@ -223,6 +241,8 @@ describe('Wallpaper Engine\'s frame limit', () => {
       });
       await page.clock.install();
       await load(page, env.url, 'seed=1');
+      // From here only runFor moves the clock: a slow machine adds no frames.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
       const start = await state(page);
       await page.clock.runFor(2000);
       const end = await state(page);
