@@ -17,6 +17,9 @@ class TTickPacer {
   TTickPacer(int64_t Period, int64_t MostTicks)
       : FPeriod(Period > 1 ? Period : 1), FMostTicks(MostTicks > 1 ? MostTicks : 1) {}
 
+  // A new share a wake-up (at least 1), from the next wake-up on; the ticks' clock goes on.
+  void SetMostTicks(int64_t MostTicks) { FMostTicks = MostTicks > 1 ? MostTicks : 1; }
+
   // The next tick is due one period after Now, as at the start: time that passed before
   // is not made up, so waking runs no burst.
   void Restart(int64_t Now) {

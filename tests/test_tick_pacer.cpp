@@ -76,4 +76,17 @@ TEST(Pacing, TicksTakenOneAtATimeKeepTheShare) {
   EXPECT_TRUE(Pacer.TakeOne(110));
 }
 
+// A new share keeps the ticks' clock: the tick that was due stays due.
+TEST(Pacing, ANewShareKeepsTheClock) {
+  TTickPacer Pacer(10, 2);
+  Pacer.Restart(0);
+  EXPECT_EQ(Pacer.TakeDue(15), 1);
+  Pacer.SetMostTicks(5);
+  EXPECT_EQ(Pacer.Next(), 20);
+  EXPECT_EQ(Pacer.TakeDue(60), 5);
+  EXPECT_EQ(Pacer.Next(), 70);
+  Pacer.SetMostTicks(0);
+  EXPECT_EQ(Pacer.TakeDue(100), 1) << "a share below one counts as one";
+}
+
 }  // namespace

@@ -96,9 +96,7 @@ EMSCRIPTEN_KEEPALIVE void tolvane_limit_frames(double FrameMs) {
   constexpr double MostEver = 1 << 30;  // four months' ticks: as good as no cap
   const double Worth = FrameMs > 0 ? std::ceil(FrameMs / TickMs) + 1 : 0;
   const int64_t Most = std::max<int64_t>(MaxCatchUp, int64_t(std::min(Worth, MostEver)));
-  const int64_t Next = Pacer.Next();
-  Pacer = TTickPacer(TickPeriod, Most);
-  Pacer.Restart(Next - TickPeriod);
+  Pacer.SetMostTicks(Most);
 }
 EMSCRIPTEN_KEEPALIVE int32_t tolvane_ticks_per_second() { return TicksPerSecond; }
 
