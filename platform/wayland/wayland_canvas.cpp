@@ -179,7 +179,6 @@ void TWaylandCanvas::Commit(int Index, const TRect *Rects, int32_t Count) {
   wl_surface_commit(FSurface);
   B.Busy = true;
   FFrameWanted = false;
-  ++FFrames;
 }
 
 bool TWaylandCanvas::Present() {

@@ -43,8 +43,6 @@ class TWaylandCanvas : public TChangeCanvas {
   // with their damage and a frame callback. False when every buffer is still the
   // compositor's: the changes wait, and a buffer's release is an event to wake for.
   bool Present();
-  // How many frames were committed.
-  int64_t Frames() const { return FFrames; }
 
  protected:
   void PenChanging(TColor From, TColor To) override;
@@ -82,7 +80,6 @@ class TWaylandCanvas : public TChangeCanvas {
   bool FFrameWanted = true;
   int FPeak = -1;  // the buffer holding a peak not yet committed
   int32_t FPeakCount = 0;
-  int64_t FFrames = 0;
   std::unique_ptr<TRect[]> FTaken;  // MaxRects
   std::unique_ptr<TRect[]> FPeakRects;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/x11/clock.h"
 #include "platform/x11/x11_signals.h"
 #include "settings/settings.h"
+#include "shell/tick_pacer.h"
 #include "shell/window_battle.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -79,7 +81,10 @@ struct TSurface {
   std::vector<TOutput *> Entered;  // the window: the outputs it shows on
   TSurfaceGeometry Geometry;
   uint32_t SeedOffset = 0;
-  int64_t NextTick = 0;  // 0: the battle has not been shown yet
+  // When the battle's ticks are due, from its first frame on; MostTicks is its share of
+  // ticks a frame.
+  std::optional<TTickPacer> Ticks;
+  int64_t MostTicks = 0;
   std::unique_ptr<TWaylandCanvas> Canvas;
   std::unique_ptr<TWindowBattle> Battle;  // draws on Canvas, so destroyed first
 
@@ -601,7 +606,7 @@ void TWaylandSaver::Rebuild(TSurface &S) {
   S.Battle->Start(G.BufferWidth, G.BufferHeight, G.PixelScale, BattleSeed(O, S.SeedOffset),
                   Settings);
   S.Canvas->Repaint(S.Battle->Form.BaseMarkers, 3);
-  S.NextTick = 0;
+  S.Ticks.reset();
 }
 
 int64_t TWaylandSaver::FrameNanoseconds() const {
@@ -614,20 +619,30 @@ int64_t TWaylandSaver::FrameNanoseconds() const {
 }
 
 void TWaylandSaver::Draw(TSurface &S) {
-  const int64_t Period = O.DelayMicroseconds * 1000;
-  // At most a frame's worth of ticks and one more, as on X11: after a stall (an output
-  // asleep, a hidden window) the battle goes on from where it stopped.
-  const int64_t MostTicks = FrameNanoseconds() / std::max<int64_t>(Period, 1) + 2;
   const int64_t Now = NowNanoseconds();
-  if (S.NextTick == 0) S.NextTick = Now + Period;  // the first frame shows the start
-  for (int64_t Ticks = 0; S.NextTick <= Now && Ticks < MostTicks; ++Ticks) {
+  const int64_t Period = O.DelayMicroseconds * 1000;
+  // At most a frame's worth of ticks and two more, as on X11: after a stall (an output
+  // asleep, a hidden window) the battle goes on from where it stopped. The slowest
+  // output can change as outputs come and go; the share follows it, the ticks keep
+  // their times.
+  const int64_t MostTicks = FrameNanoseconds() / std::max<int64_t>(Period, 1) + 2;
+  if (!S.Ticks || S.MostTicks != MostTicks) {
+    // The first frame shows the start: the first tick is a period after it.
+    const int64_t From = S.Ticks ? S.Ticks->Next() - Period : Now;
+    S.Ticks.emplace(Period, MostTicks);
+    S.Ticks->Restart(From);
+    S.MostTicks = MostTicks;
+  }
+  while (S.Ticks->TakeOne(Now)) {
     S.Battle->Tick();
-    S.NextTick += Period;
     // A ground flash's peak waits in a buffer: it is this frame, and the ticks due after
     // it run in the next one.
     if (S.Canvas->PeakWaiting()) break;
   }
-  if (S.NextTick <= Now && !S.Canvas->PeakWaiting()) S.NextTick = Now + Period;
+  if (S.Canvas->PeakWaiting())
+    S.Ticks->Settle(S.Ticks->Next() - 1);  // a fresh share next frame, no tick skipped
+  else
+    S.Ticks->Settle(Now);
   S.Canvas->Present();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_options.h"
 
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 #include "settings/settings.h"
 #include "shell/options.h"
@@ -209,30 +211,15 @@ bool PicksWayland(const X11Options &O, const char *WaylandDisplay) {
 
 bool ParseWindowId(const char *Text, uint32_t &Id) {
   if (Text == nullptr) return false;
-  if (Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
-    const char *Digits = Text + 2;
-    if (*Digits == '\0') return false;
-    uint64_t Value = 0;
-    for (const char *p = Digits; *p; p++) {
-      int Digit;
-      if (*p >= '0' && *p <= '9')
-        Digit = *p - '0';
-      else if (*p >= 'a' && *p <= 'f')
-        Digit = *p - 'a' + 10;
-      else if (*p >= 'A' && *p <= 'F')
-        Digit = *p - 'A' + 10;
-      else
-        return false;
-      Value = Value * 16 + uint64_t(Digit);
-      if (Value > UINT32_MAX) return false;
-    }
-    Id = static_cast<uint32_t>(Value);
-    return true;
-  }
-  // Decimal: digits alone, no sign.
-  int64_t Value = 0;
-  if (Text[0] < '0' || Text[0] > '9' || !ParseWholeNumber(Text, 0, UINT32_MAX, Value)) return false;
-  Id = static_cast<uint32_t>(Value);
+  const bool Hex = Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
+  const char *Digits = Hex ? Text + 2 : Text;
+  const char *End = Digits + std::strlen(Digits);
+  // from_chars takes no sign, no blank and no second "0x" for an unsigned number; it
+  // refuses what lies beyond 32 bits.
+  uint32_t Value = 0;
+  const auto [Stop, Error] = std::from_chars(Digits, End, Value, Hex ? 16 : 10);
+  if (Error != std::errc() || Stop != End) return false;
+  Id = Value;
   return true;
 }
 

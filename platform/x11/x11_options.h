@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
-// The period of one battle tick, --delay.
+#include "shell/tick_pacer.h"
+
+// The period of one battle tick, --delay; by default the battle's own pace.
 constexpr int64_t MinDelayMicroseconds = 1000;
 constexpr int64_t MaxDelayMicroseconds = 1000000;
-constexpr int64_t DefaultDelayMicroseconds = 10000;
+constexpr int64_t DefaultDelayMicroseconds = 1'000'000 / TicksPerSecond;
 
 enum class X11Mode {
   Default,     // no argument at all: a window where there is a display, else Settings

@@ -2,9 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/types.h>
@@ -15,7 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +23,17 @@
 #include "platform/x11/clock.h"
 #include "platform/x11/fps_meter.h"
 #include "platform/x11/monitor_power.h"
-#include "platform/x11/x11_present.h"
+#include "platform/x11/presented_canvas.h"
+#include "platform/x11/refresh_rate.h"
+#include "platform/x11/x11_monitors.h"
+#include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_scale.h"
 #include "platform/x11/x11_signals.h"
 #include "settings/settings.h"
 #include "shell/monitors.h"
+#include "shell/tick_pacer.h"
 #include "shell/window_battle.h"
+#include "ui/pixel_order.h"
 
 namespace {
 
@@ -67,63 +69,6 @@ std::string Hex(unsigned long Id) {
   char Text[32];
   std::snprintf(Text, sizeof Text, "0x%lx", Id);
   return Text;
-}
-
-// The desktop's Xft.dpi resource, as the server holds it for every client; nullopt when
-// unset.
-std::optional<std::string> XftDpiResource(Display *D) {
-  const char *Resources = XResourceManagerString(D);
-  if (Resources == nullptr) return std::nullopt;
-  XrmInitialize();
-  XrmDatabase Db = XrmGetStringDatabase(Resources);
-  if (Db == nullptr) return std::nullopt;
-  char *Type = nullptr;
-  XrmValue Value{};
-  std::optional<std::string> Dpi;
-  if (XrmGetResource(Db, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr != nullptr)
-    Dpi = std::string(Value.addr, strnlen(Value.addr, Value.size));
-  XrmDestroyDatabase(Db);
-  return Dpi;
-}
-
-// The monitors as RandR 1.5 lists them, else as Xinerama does; empty when neither knows.
-// A monitor's density: ForcedScale's when given (not 0), else Xft.dpi's, else its own
-// size in millimetres where plausible (RandR only), else 96.
-std::vector<TMonitor> ScreenMonitors(Display *D, Window Root, const char *XftDpi,
-                                     int32_t ForcedScale) {
-  const auto DpiOf = [&](const TScreenMetrics &M) {
-    return ForcedScale != 0 ? 96.0 * ForcedScale : AutoDpi(XftDpi, M);
-  };
-  std::vector<TMonitor> Monitors;
-  // The core protocol is asked first: the extensions' own libraries keep a record for a
-  // display whose server lacks them, and never free it.
-  int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-  if (XQueryExtension(D, "RANDR", &Opcode, &EventBase, &ErrorBase) &&
-      XRRQueryVersion(D, &Major, &Minor) && (Major > 1 || (Major == 1 && Minor >= 5))) {
-    int Count = 0;
-    if (XRRMonitorInfo *Info = XRRGetMonitors(D, Root, True, &Count)) {
-      for (int I = 0; I < Count; ++I) {
-        const XRRMonitorInfo &M = Info[I];
-        Monitors.push_back({{M.x, M.y, M.x + M.width, M.y + M.height},
-                            DpiOf({M.width, M.height, M.mwidth, M.mheight}),
-                            M.primary != 0});
-      }
-      XRRFreeMonitors(Info);
-    }
-  }
-  if (!Monitors.empty()) return Monitors;
-  if (XQueryExtension(D, "XINERAMA", &Opcode, &EventBase, &ErrorBase) && XineramaIsActive(D)) {
-    int Count = 0;
-    if (XineramaScreenInfo *Info = XineramaQueryScreens(D, &Count)) {
-      for (int I = 0; I < Count; ++I) {
-        const XineramaScreenInfo &S = Info[I];
-        Monitors.push_back({{S.x_org, S.y_org, S.x_org + S.width, S.y_org + S.height},
-                            DpiOf({S.width, S.height, 0, 0}), false});
-      }
-      XFree(Info);
-    }
-  }
-  return Monitors;
 }
 
 // A window the saver draws in, its own or a given one, with its battle.
@@ -259,7 +204,7 @@ void TX11Saver::SetWindowIcon(Window Which) {
     Data.push_back(Pic->Width);
     Data.push_back(Pic->Height);
     for (int I = 0; I < Pic->Width * Pic->Height; ++I)
-      Data.push_back(long(0xFF000000u | (Palette16[Pic->Pixels[I] & 15] & 0xFFFFFFu)));
+      Data.push_back(long(PicturePixel(*Pic, I, TPixelOrder::Argb)));
   }
   XChangeProperty(D, Which, XInternAtom(D, "_NET_WM_ICON", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char *>(Data.data()),
@@ -605,14 +550,14 @@ void TX11Saver::Handle(const XEvent &E) {
 
 bool TX11Saver::Run() {
   const int Fd = ConnectionNumber(D);
-  const int64_t Period = O.DelayMicroseconds * 1000;
   // Woken once a display frame (as a stock hack sleeps between its frames), the saver
   // runs the ticks that are due, then presents; events are read at each wake-up. At most
-  // a frame's worth of ticks and one more: after a stall the battle skips ahead rather
+  // a frame's worth of ticks and two more: after a stall the battle skips ahead rather
   // than catching up in a burst.
   const int64_t Frame = Pacer.Frame();
-  const int64_t MostTicks = Frame / std::max<int64_t>(Period, 1) + 2;
-  int64_t Next = NowNanoseconds() + Period;
+  const int64_t Period = O.DelayMicroseconds * 1000;
+  TTickPacer Ticks(Period, Frame / std::max<int64_t>(Period, 1) + 2);
+  Ticks.Restart(NowNanoseconds());
   int64_t Wake = NowNanoseconds();
   bool WasPaused = false;
   for (;;) {
@@ -643,18 +588,17 @@ bool TX11Saver::Run() {
         const timespec Until = Timespec(TMonitorPower::AskEveryNanoseconds);
         PollOpenToStopSignals(&P, 1, Power && Power->Known() ? &Until : nullptr);
       }
-      Next = NowNanoseconds() + Period;
+      Ticks.Restart(NowNanoseconds());
       continue;
     }
     int64_t Now = NowNanoseconds();
     if (Now >= Wake) {
       // The shared pixels are the server's until it has read the last frame.
       for (TSaverWindow &W : Windows) W.Presenter->WaitUntilRead();
-      for (int64_t Ticks = 0; Next <= Now && Ticks < MostTicks; ++Ticks, Next += Period) {
+      for (int64_t Due = Ticks.TakeDue(Now); Due > 0; --Due) {
         for (TSaverWindow &W : Windows) W.Battle->Tick();
         if (Fps) Fps->Tick();
       }
-      if (Next <= Now) Next = Now + Period;
       if (Pacer.Due(Now)) {
         for (TSaverWindow &W : Windows) W.Canvas->Present();
         if (Fps) Fps->Draw();
@@ -663,7 +607,7 @@ bool TX11Saver::Run() {
       // The next wake-up: the next frame, or the next tick where ticks are the slower.
       Wake += Frame;
       if (Wake <= Now) Wake = Now + Frame;
-      Wake = std::max(Wake, Next);
+      Wake = std::max(Wake, Ticks.Next());
       Now = NowNanoseconds();
     }
     // Only a stop signal, or the time, ends the wait: the events wait for the next

@@ -1,6 +1,9 @@
 #include "platform/x11/x11_scale.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 
 #include "ui/scaled_canvas.h"
 
@@ -13,29 +16,19 @@ bool Digit(char C) { return C >= '0' && C <= '9'; }
 
 std::optional<double> ParseDpiResource(const char *Text) {
   if (Text == nullptr) return std::nullopt;
-  const char *P = Text;
-  while (Blank(*P)) ++P;
-  // The digits as one whole number and the count after the point: exact up to 15
-  // digits, and the one division then rounds once, the same on every machine.
-  int64_t Mantissa = 0;
-  int Digits = 0, Decimals = 0;
-  bool Point = false;
-  for (;; ++P) {
-    if (Digit(*P)) {
-      if (++Digits > 15) return std::nullopt;
-      Mantissa = Mantissa * 10 + (*P - '0');
-      Decimals += Point;
-    } else if (*P == '.' && !Point) {
-      Point = true;
-    } else {
-      break;
-    }
-  }
-  while (Blank(*P)) ++P;
-  if (*P != '\0' || Digits == 0 || Mantissa == 0) return std::nullopt;
-  double Scale = 1;
-  for (int I = 0; I < Decimals; ++I) Scale *= 10;
-  return double(Mantissa) / Scale;
+  const char *Start = Text;
+  while (Blank(*Start)) ++Start;
+  const char *End = Start + std::strlen(Start);
+  while (End > Start && Blank(End[-1])) --End;
+  // from_chars would also take a minus sign, "inf" and "nan": a number here starts with a
+  // digit or its point.
+  if (Start == End || !(Digit(*Start) || *Start == '.')) return std::nullopt;
+  double Dpi = 0;
+  const auto [Stop, Error] = std::from_chars(Start, End, Dpi, std::chars_format::fixed);
+  if (Error != std::errc() || Stop != End || Dpi <= 0) return std::nullopt;
+  // No one sets a density of more than 15 digits: garbage.
+  if (std::count_if(Start, End, Digit) > 15) return std::nullopt;
+  return Dpi;
 }
 
 std::optional<double> PhysicalDpi(const TScreenMetrics &S) {

@@ -1,17 +1,23 @@
 // The battle drawn in memory and presented in an Xvfb window, with and without MIT-SHM:
-// what the window shows is the raster's pixels, a frame sends nothing outside what
-// changed, and a ground flash's dome is on screen for a frame.
+// what the window shows is what a plain raster canvas draws of the same battle, a frame
+// sends what changed and nothing outside it, and a ground flash's dome is on screen for
+// a frame.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None, Status and Bool as macros.
-#include "platform/x11/x11_present.h"
+#include "platform/x11/frame_pacer.h"
+#include "platform/x11/presented_canvas.h"
+#include "platform/x11/x11_presenter.h"
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_state.h"
 #include "display/drawing.h"
 #include "display/pictures.h"
 #include "settings/settings.h"
@@ -33,46 +39,88 @@ struct Transport {
 const Transport SharedMemory{"shared memory", {}, true};
 const Transport PutImage{"put image", {"-extension", "MIT-SHM"}, false};
 
-// A mapped window on an Xvfb of its own, and the battle presented in it.
+// The presented canvas as the saver uses it, watched from the test: how many flash peaks
+// it met, and, where asked, the window as it was just after each.
+class TWatchedCanvas : public TPresentedCanvas {
+ public:
+  using TPresentedCanvas::TPresentedCanvas;
+  int Peaks = 0;
+  Display *ReadAtPeaks = nullptr;  // the window read at each peak through this connection
+  Window Win = 0;
+  int W = 0, H = 0;
+  std::vector<TPixels> AtPeaks;
+
+ protected:
+  void PenChanging(TColor From, TColor To) override {
+    TPresentedCanvas::PenChanging(From, To);
+    if (!IsFlashPeak(From, To)) return;
+    ++Peaks;
+    if (ReadAtPeaks) AtPeaks.push_back(ReadPixels(ReadAtPeaks, Win, W, H));
+  }
+};
+
+// A mapped window on an Xvfb of its own, the battle presented in it, and the same battle
+// drawn by a plain raster canvas: what the window must show.
 class PresentTest : public ::testing::Test {
  protected:
-  void Open(const Transport &T, int Width, int Height) {
-    D = TXvfb::Get("1024x768x24", 0, T.XvfbExtra).Connection();
+  void Open(const Transport &T, int Width, int Height, const char *Screen = "1024x768x24") {
+    D = TXvfb::Get(Screen, 0, T.XvfbExtra).Connection();
     ASSERT_NE(D, nullptr);
     W = Width;
     H = Height;
-    const int Screen = DefaultScreen(D);
+    const int Number = DefaultScreen(D);
     XSetWindowAttributes A{};
     A.override_redirect = True;  // shown at once, nothing over it
-    A.background_pixel = BlackPixel(D, Screen);
-    Win = XCreateWindow(D, RootWindow(D, Screen), 0, 0, unsigned(W), unsigned(H), 0,
+    A.background_pixel = BlackPixel(D, Number);
+    Win = XCreateWindow(D, RootWindow(D, Number), 0, 0, unsigned(W), unsigned(H), 0,
                         CopyFromParent, InputOutput, CopyFromParent,
                         CWOverrideRedirect | CWBackPixel, &A);
     XMapRaised(D, Win);
     XSync(D, False);
-    Presenter = std::make_unique<TX11Presenter>(D, Win, DefaultVisual(D, Screen),
-                                                DefaultDepth(D, Screen));
+    Presenter = std::make_unique<TX11Presenter>(D, Win, DefaultVisual(D, Number),
+                                                DefaultDepth(D, Number));
     ASSERT_EQ(Presenter->Error(), "");
-    Canvas = std::make_unique<TPresentedCanvas>(*Presenter, Pacer);
+    Canvas = std::make_unique<TWatchedCanvas>(*Presenter, Pacer);
   }
-  // A battle at Scale on the whole window, started and its first frame shown.
+  // The next battle started begins as in a new process, as the reference does: a start
+  // keeps the level the last battle reached.
+  static void FreshBattle() { LiveBattle = TBattleState{}; }
+  // The reference battle at Scale on a raster of the window's size, started.
+  void StartReference(int32_t Scale) {
+    Reference = std::make_unique<TRasterCanvas>(W, H, Scale);
+    Reference->Prepare(SaverPictures);
+    ReferenceBattle = std::make_unique<TWindowBattle>(*Reference);
+    ReferenceBattle->Start(W, H, Scale, Seed, Defaults);
+    Reference->Repaint(ReferenceBattle->Form.BaseMarkers, 3);
+  }
+  // A battle at Scale on the whole window, started and its first frame shown, and the
+  // reference beside it.
   void StartBattle(int32_t Scale) {
     ASSERT_TRUE(Canvas->Resize(W, H, Scale));
+    FreshBattle();
     Battle = std::make_unique<TWindowBattle>(*Canvas);
     Battle->Start(W, H, Scale, Seed, Defaults);
     Canvas->Repaint(Battle->Form.BaseMarkers, 3);
     Canvas->Present();
     XSync(D, False);
+    StartReference(Scale);
+  }
+  // One tick of both battles.
+  void Tick() {
+    Battle->Tick();
+    ReferenceBattle->Tick();
   }
   void TearDown() override {
+    ReferenceBattle.reset();
+    Reference.reset();
     Battle.reset();
     Canvas.reset();
     Presenter.reset();
     if (Win) XDestroyWindow(D, Win);
     if (D) XSync(D, False);
   }
-  // The window's pixels that differ from the raster's (a 24-bit screen's 32-bit pixels
-  // read as they are: this runs after every tick).
+  // The window's pixels that differ from the reference's (a 24-bit screen's 32-bit
+  // pixels read as they are: this runs after every tick).
   int Differences() {
     XImage *Image = XGetImage(D, Win, 0, 0, unsigned(W), unsigned(H), AllPlanes, ZPixmap);
     if (Image == nullptr || Image->bits_per_pixel != 32) {
@@ -83,7 +131,7 @@ class PresentTest : public ::testing::Test {
     for (int Y = 0; Y < H; ++Y) {
       const auto *Row = reinterpret_cast<const uint32_t *>(Image->data + Y * Image->bytes_per_line);
       for (int X = 0; X < W; ++X)
-        Count += (Row[X] & 0xFFFFFFu) != (Presenter->Raster()->Pixel(X, Y) & 0xFFFFFFu);
+        Count += (Row[X] & 0xFFFFFFu) != (Reference->Pixel(X, Y) & 0xFFFFFFu);
     }
     XDestroyImage(Image);
     return Count;
@@ -94,11 +142,13 @@ class PresentTest : public ::testing::Test {
   int W = 0, H = 0;
   TFramePacer Pacer{0};  // every frame at once: the tests decide when
   std::unique_ptr<TX11Presenter> Presenter;
-  std::unique_ptr<TPresentedCanvas> Canvas;
+  std::unique_ptr<TWatchedCanvas> Canvas;
   std::unique_ptr<TWindowBattle> Battle;
+  std::unique_ptr<TRasterCanvas> Reference;
+  std::unique_ptr<TWindowBattle> ReferenceBattle;  // draws on Reference
 };
 
-TEST_F(PresentTest, TheWindowShowsTheRasterAfterEveryTickAtEachScale) {
+TEST_F(PresentTest, TheWindowShowsTheBattleAfterEveryTickAtEachScale) {
   for (const Transport &T : {SharedMemory, PutImage})
     for (const int32_t Scale : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << T.Name << ", scale " << Scale);
@@ -107,39 +157,17 @@ TEST_F(PresentTest, TheWindowShowsTheRasterAfterEveryTickAtEachScale) {
       EXPECT_EQ(Presenter->Shared(), T.Shared);
       StartBattle(Scale);
       ASSERT_EQ(Differences(), 0) << "the first frame";
-      int Flashes = 0;
       for (int Tick = 1; Tick <= 1000; ++Tick) {
-        const int64_t Before = Canvas->Frames();
-        Battle->Tick();
-        Flashes += int(Canvas->Frames() - Before);
+        this->Tick();
         Canvas->Present();
         XSync(D, False);
         ASSERT_EQ(Differences(), 0) << "tick " << Tick;
       }
-      EXPECT_GT(Flashes, 0) << "no ground flash in the run";
+      EXPECT_GT(Canvas->Peaks, 0) << "no ground flash in the run";
       TearDown();
       Win = 0;
     }
 }
-
-// Sees the window at a flash's peak, when the canvas has just presented it.
-class TPeakWatcher : public TPresentedCanvas {
- public:
-  TPeakWatcher(TX11Presenter &P, TFramePacer &Pacer, Display *D, Window Win, int W, int H)
-      : TPresentedCanvas(P, Pacer), D(D), Win(Win), W(W), H(H) {}
-  std::vector<TPixels> AtPeaks;
-
- protected:
-  void PenChanging(TColor From, TColor To) override {
-    TPresentedCanvas::PenChanging(From, To);
-    if (IsFlashPeak(From, To)) AtPeaks.push_back(ReadPixels(D, Win, W, H));
-  }
-
- private:
-  Display *D;
-  Window Win;
-  int W, H;
-};
 
 int WhitePixels(const TPixels &P) {
   int Count = 0;
@@ -152,21 +180,25 @@ TEST_F(PresentTest, AGroundFlashsDomeIsOnScreenForOneFrameAndGoneAfter) {
     for (const int32_t Scale : {1, 2}) {
       SCOPED_TRACE(testing::Message() << T.Name << ", scale " << Scale);
       Open(T, 200 * Scale, 100 * Scale);
-      auto Watcher = std::make_unique<TPeakWatcher>(*Presenter, Pacer, D, Win, W, H);
-      ASSERT_TRUE(Watcher->Resize(W, H, Scale));
-      TWindowBattle Flash(*Watcher);
-      Flash.Start(W, H, Scale, Seed, Defaults);
-      Watcher->Present();
-      const int64_t Before = Watcher->Frames();
+      Canvas->ReadAtPeaks = D;
+      Canvas->Win = Win;
+      Canvas->W = W;
+      Canvas->H = H;
+      ASSERT_TRUE(Canvas->Resize(W, H, Scale));
+      Battle = std::make_unique<TWindowBattle>(*Canvas);
+      Battle->Start(W, H, Scale, Seed, Defaults);
+      Canvas->Present();
       // The dome of a field 100 high: radius 9, on the ground line under x = 100.
       DrawGroundFlash(100);
-      ASSERT_EQ(Watcher->AtPeaks.size(), 1u);
-      EXPECT_EQ(Watcher->Frames(), Before + 1) << "the peak is a frame of its own";
-      const TPixels &Peak = Watcher->AtPeaks[0];
+      ASSERT_EQ(Canvas->AtPeaks.size(), 1u);
+      const TPixels &Peak = Canvas->AtPeaks[0];
       const int Top = (100 - 9) * Scale;
       EXPECT_EQ(Peak.At(100 * Scale, Top), 0xFFFFFFu) << "the dome's top";
       EXPECT_GE(WhitePixels(Peak), 2 * 9 * Scale * Scale) << "a dome of arcs";
-      Watcher->Present();
+      // The peak is a frame of its own: the black drawn after it waits for the next.
+      XSync(D, False);
+      EXPECT_EQ(ReadPixels(D, Win, W, H).Rgb, Peak.Rgb) << "the dome is held";
+      Canvas->Present();
       XSync(D, False);
       EXPECT_EQ(WhitePixels(ReadPixels(D, Win, W, H)), 0) << "the black that follows";
       TearDown();
@@ -174,23 +206,49 @@ TEST_F(PresentTest, AGroundFlashsDomeIsOnScreenForOneFrameAndGoneAfter) {
     }
 }
 
-// What a frame sends is the taken rectangles (through shared memory widened to whole
-// 4-pixel columns): the window is left alone everywhere else.
-TEST_F(PresentTest, AFrameSendsNothingOutsideTheRectanglesThatChanged) {
+// The part of the window a put of R must cover and may not pass: R within the window
+// and, through shared memory, widened to whole 4-pixel columns (the server copies those
+// faster).
+TRect Covered(const TRect &R, int Width, int Height, bool Shared) {
+  TRect C{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, Width),
+          std::min(R.Bottom, Height)};
+  if (Shared && C.Left < C.Right) {
+    C.Left -= C.Left % 4;
+    C.Right = std::min(C.Right + (4 - C.Right % 4) % 4, Width);
+  }
+  return C;
+}
+
+// The presenter alone, handed the rectangles a change canvas took: every pixel the
+// battle changed is sent, and nothing outside the rectangles (widened to whole columns
+// through shared memory), which the magenta painted under them shows.
+TEST_F(PresentTest, AFrameSendsWhatChangedAndNothingOutsideItsRectangles) {
   const unsigned long Magenta = 0xFF00FF;  // never drawn by the battle
   for (const Transport &T : {SharedMemory, PutImage}) {
     SCOPED_TRACE(T.Name);
     Open(T, 400, 300);
-    StartBattle(1);
-    // The presenter alone, with the rectangles in view.
-    TChangeCanvas &Changes = *Canvas;
+    ASSERT_TRUE(Presenter->Resize(W, H, 1));
+    // Without the presented canvas's own frames at a flash's peak: the test puts them all.
+    auto Changes =
+        std::make_unique<TChangeCanvas>(Presenter->Shared() ? 0 : 256, 4, Presenter->Raster());
+    auto Drawn = std::make_unique<TWindowBattle>(*Changes);
+    FreshBattle();
+    Drawn->Start(W, H, 1, Seed, Defaults);
+    Changes->Repaint(Drawn->Form.BaseMarkers, 3);
+    StartReference(1);
     std::vector<TRect> Rects(TChangeCanvas::MaxRects);
+    Presenter->Put(Rects.data(), Changes->Take(Rects.data()));
     GC G = XCreateGC(D, Win, 0, nullptr);
     XSetForeground(D, G, Magenta);
+    int Changed = 0;
     for (int Frame = 0; Frame < 60; ++Frame) {
-      for (int Tick = 0; Tick < 2; ++Tick) Battle->Tick();
+      const std::vector<uint32_t> Before(Reference->Pixels(), Reference->Pixels() + W * H);
+      for (int Tick = 0; Tick < 2; ++Tick) {
+        Drawn->Tick();
+        ReferenceBattle->Tick();
+      }
       XFillRectangle(D, Win, G, 0, 0, unsigned(W), unsigned(H));
-      const int32_t Count = Changes.Take(Rects.data());
+      const int32_t Count = Changes->Take(Rects.data());
       Presenter->Put(Rects.data(), Count);
       XSync(D, False);
       const TPixels P = ReadPixels(D, Win, W, H);
@@ -200,39 +258,48 @@ TEST_F(PresentTest, AFrameSendsNothingOutsideTheRectanglesThatChanged) {
       for (int32_t I = 0; I < Count; ++I) {
         const TRect &R = Rects[size_t(I)];
         Sent += int64_t{R.Right - R.Left} * (R.Bottom - R.Top);
-        const TRect Covered = Presenter->SentArea(R);
-        if (T.Shared) {
-          EXPECT_EQ(Covered.Left % 4, 0);
-          EXPECT_LE(Covered.Right - R.Right, 3);
-          EXPECT_LE(R.Left - Covered.Left, 3);
-        }
-        for (int Y = Covered.Top; Y < Covered.Bottom; ++Y)
-          for (int X = Covered.Left; X < Covered.Right; ++X) Inside[size_t(Y) * W + X] = true;
+        const TRect C = Covered(R, W, H, T.Shared);
+        for (int Y = C.Top; Y < C.Bottom; ++Y)
+          for (int X = C.Left; X < C.Right; ++X) Inside[size_t(Y) * W + X] = true;
       }
       for (int Y = 0; Y < H; ++Y)
         for (int X = 0; X < W; ++X) {
-          const uint32_t Expected =
-              Inside[size_t(Y) * W + X] ? Presenter->Raster()->Pixel(X, Y) & 0xFFFFFF : Magenta;
-          ASSERT_EQ(P.At(X, Y), Expected) << "frame " << Frame << " at " << X << "," << Y;
+          const uint32_t Now = Reference->Pixel(X, Y) & 0xFFFFFF;
+          const bool Differs = Now != (Before[size_t(Y) * W + X] & 0xFFFFFF);
+          Changed += Differs;
+          const uint32_t Expected = Differs || Inside[size_t(Y) * W + X] ? Now : Magenta;
+          ASSERT_EQ(P.At(X, Y), Expected) << "frame " << Frame << " at " << X << "," << Y
+                                          << (Differs ? ", which changed" : "");
         }
       // Merging never takes more than the drawing touched, overlaps counted again.
-      EXPECT_LE(Sent, Changes.LastTouched) << "frame " << Frame;
+      EXPECT_LE(Sent, Changes->LastTouched) << "frame " << Frame;
     }
+    EXPECT_GT(Changed, 1000) << "the battle moved";
     XFreeGC(D, G);
+    Drawn.reset();
+    Changes.reset();
     TearDown();
     Win = 0;
   }
 }
 
+// The requests a frame costs, as Xlib numbers them.
 TEST_F(PresentTest, SharedMemoryFramesAreTwoRequestsHoweverMuchChanged) {
   Open(SharedMemory, 640, 480);
   StartBattle(1);
-  const int64_t Before = Presenter->Requests(), FramesBefore = Canvas->Frames();
+  int Sent = 0;
   for (int Frame = 0; Frame < 100; ++Frame) {
-    for (int Tick = 0; Tick < 2; ++Tick) Battle->Tick();
+    const int PeaksBefore = Canvas->Peaks;
+    const unsigned long BeforeTicks = NextRequest(D);
+    for (int Tick = 0; Tick < 2; ++Tick) this->Tick();
+    // A flash's peak is a frame of its own.
+    EXPECT_LE(NextRequest(D) - BeforeTicks, 2u * unsigned(Canvas->Peaks - PeaksBefore));
+    const unsigned long Before = NextRequest(D);
     Canvas->Present();
+    EXPECT_LE(NextRequest(D) - Before, 2u) << "frame " << Frame;
+    Sent += NextRequest(D) != Before;
   }
-  EXPECT_LE(Presenter->Requests() - Before, 2 * (Canvas->Frames() - FramesBefore));
+  EXPECT_GT(Sent, 50) << "frames reached the server";
   XSync(D, False);
   EXPECT_EQ(Differences(), 0);
 }
@@ -276,24 +343,10 @@ TEST_F(PresentTest, ThirtyTwoBitVisualsGetOpaquePixels) {
 }
 
 TEST_F(PresentTest, SixteenBitScreensShowTheColoursAsNearAsTheyHold) {
-  D = TXvfb::Get("640x480x16").Connection();
-  ASSERT_NE(D, nullptr);
+  Open(PutImage, 200, 100, "640x480x16");
   ASSERT_EQ(DefaultDepth(D, DefaultScreen(D)), 16);
-  Win = 0;
-  W = 200;
-  H = 100;
-  const int Screen = DefaultScreen(D);
-  Win = XCreateSimpleWindow(D, RootWindow(D, Screen), 0, 0, unsigned(W), unsigned(H), 0, 0, 0);
-  XMapRaised(D, Win);
-  Presenter =
-      std::make_unique<TX11Presenter>(D, Win, DefaultVisual(D, Screen), DefaultDepth(D, Screen));
-  ASSERT_EQ(Presenter->Error(), "");
-  Canvas = std::make_unique<TPresentedCanvas>(*Presenter, Pacer);
-  ASSERT_TRUE(Canvas->Resize(W, H, 1));
-  Battle = std::make_unique<TWindowBattle>(*Canvas);
-  Battle->Start(W, H, 1, Seed, Defaults);
-  Canvas->Repaint(Battle->Form.BaseMarkers, 3);
-  for (int Tick = 0; Tick < 300; ++Tick) Battle->Tick();
+  StartBattle(1);
+  for (int Tick = 0; Tick < 300; ++Tick) this->Tick();
   Canvas->Present();
   XSync(D, False);
   const TPixels P = ReadPixels(D, Win, W, H);
@@ -302,7 +355,7 @@ TEST_F(PresentTest, SixteenBitScreensShowTheColoursAsNearAsTheyHold) {
   int Lit = 0;
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) {
-      const uint32_t A = P.At(X, Y), B = Presenter->Raster()->Pixel(X, Y);
+      const uint32_t A = P.At(X, Y), B = Reference->Pixel(X, Y);
       Lit += B != 0;
       for (int Shift : {0, 8, 16}) {
         const int Got = int(A >> Shift & 0xFF), Want = int(B >> Shift & 0xFF);
@@ -361,16 +414,21 @@ TEST_F(PresentTest, TicksAndFramesAllocateNothing) {
       // A low field, so that enemies land and the ground flash's arcs are drawn too.
       Open(T, 320 * Scale, 100 * Scale);
       StartBattle(Scale);
+      ReferenceBattle.reset();  // only the presented battle's ticks are counted
       for (int Tick = 0; Tick < 50; ++Tick) Battle->Tick();
-      const int64_t FramesBefore = Canvas->Frames();
+      int Sent = 0;  // frames that reached the server
       const long Before = AllocationCount();
       for (int Tick = 0; Tick < 2000; ++Tick) {
         Battle->Tick();
-        if (Tick % 2) Canvas->Present();
+        if (Tick % 2) {
+          const unsigned long Requests = NextRequest(D);
+          Canvas->Present();
+          Sent += NextRequest(D) != Requests;
+        }
         XFlush(D);
       }
       EXPECT_EQ(AllocationCount(), Before);
-      EXPECT_GT(Canvas->Frames() - FramesBefore, 1000) << "frames were presented";
+      EXPECT_GT(Sent, 500) << "frames were presented";
       TearDown();
       Win = 0;
     }

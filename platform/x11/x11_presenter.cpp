@@ -1,7 +1,6 @@
-#include "platform/x11/x11_present.h"
+#include "platform/x11/x11_presenter.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -10,9 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "display/drawing.h"
 #include "display/pictures.h"
-#include "platform/x11/clock.h"
 
 namespace {
 
@@ -227,7 +224,6 @@ void TX11Presenter::Put(const TRect *Rects, int32_t Count) {
     if (!FShared) {
       XPutImage(FDisplay, FTarget, FGC, FImage, R.Left, R.Top, R.Left, R.Top,
                 unsigned(R.Right - R.Left), unsigned(R.Bottom - R.Top));
-      ++FRequests;
       continue;
     }
     // X's clip fields are 16 bits: a window is never wider than 32767.
@@ -242,68 +238,4 @@ void TX11Presenter::Put(const TRect *Rects, int32_t Count) {
   XShmPutImage(FDisplay, FTarget, FGC, FImage, Box.Left, Box.Top, Box.Left, Box.Top,
                unsigned(Box.Right - Box.Left), unsigned(Box.Bottom - Box.Top), True);
   FPending = true;
-  FRequests += 2;
-}
-
-bool TFramePacer::Due(int64_t At) {
-  if (At < FNext) return false;
-  // The next frame a frame on; after a stall, a frame from now rather than a burst.
-  FNext = At - FNext < FFrame ? FNext + FFrame : At + FFrame;
-  return true;
-}
-
-TPresentedCanvas::TPresentedCanvas(TX11Presenter &Presenter, TFramePacer &Pacer)
-    : TChangeCanvas(0, 4), FPresenter(Presenter), FPacer(Pacer) {}
-
-bool TPresentedCanvas::Resize(int32_t Width, int32_t Height, int32_t Scale) {
-  if (!FPresenter.Resize(Width, Height, Scale)) return false;
-  // Through shared memory the server copies only the rectangles, however many; each put
-  // image is a request of its own, worth a few hundred pixels.
-  SetCallCost(FPresenter.Shared() ? 0 : 256);
-  SetRaster(*FPresenter.Raster());
-  return true;
-}
-
-void TPresentedCanvas::Present() {
-  if (NowNanoseconds() < FHeldUntil) return;
-  Send();
-}
-
-void TPresentedCanvas::Send() {
-  FPresenter.Put(FTaken, Take(FTaken));
-  ++FFrames;
-}
-
-void TPresentedCanvas::PenChanging(TColor From, TColor To) {
-  if (!IsFlashPeak(From, To)) return;
-  // Shown now, whatever the frame: the black follows within this tick. The window then
-  // holds it for a frame; the other windows, and the ticks, go on as they were.
-  Send();
-  FPresenter.WaitUntilRead();  // the black is about to be drawn over the dome
-  FHeldUntil = NowNanoseconds() + FPacer.Frame();
-}
-
-int64_t DisplayFrameNanoseconds(Display *D, Window Root) {
-  // The slowest lit monitor's mode: none of them is then shown more than once a frame.
-  // The screen resources as they are (asking for them afresh makes a server probe its
-  // outputs, which can blank a screen).
-  double Hz = 0;
-  int Opcode = 0, EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-  if (XQueryExtension(D, "RANDR", &Opcode, &EventBase, &ErrorBase) &&
-      XRRQueryVersion(D, &Major, &Minor) && (Major > 1 || (Major == 1 && Minor >= 3)))
-    if (XRRScreenResources *Res = XRRGetScreenResourcesCurrent(D, Root)) {
-      for (int C = 0; C < Res->ncrtc; ++C) {
-        XRRCrtcInfo *Crtc = XRRGetCrtcInfo(D, Res, Res->crtcs[C]);
-        if (!Crtc) continue;
-        for (int M = 0; M < Res->nmode; ++M) {
-          const XRRModeInfo &Mode = Res->modes[M];
-          if (Mode.id != Crtc->mode || Mode.hTotal == 0 || Mode.vTotal == 0) continue;
-          const double Rate = double(Mode.dotClock) / (double(Mode.hTotal) * Mode.vTotal);
-          if (Rate >= 20 && (Hz == 0 || Rate < Hz)) Hz = Rate;
-        }
-        XRRFreeCrtcInfo(Crtc);
-      }
-      XRRFreeScreenResources(Res);
-    }
-  return FrameNanosecondsAt(Hz);
 }

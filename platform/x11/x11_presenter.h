@@ -1,5 +1,5 @@
-// The battle drawn in memory and shown in an X window: only the rectangles that changed
-// go to the server, at most once per display frame. Where the server offers MIT-SHM (a
+// The battle drawn in memory and shown in an X window: only the rectangles it is handed
+// go to the server. Where the server offers MIT-SHM (a
 // local display) the battle draws straight into shared memory and a frame is two
 // requests: the rectangles as the GC's clip, then one XShmPutImage of their bounding box.
 // Elsewhere (a remote display) each rectangle is an XPutImage of its own, merged where
@@ -36,24 +36,22 @@ class TX11Presenter {
   bool Resize(int32_t Width, int32_t Height, int32_t Scale);
   TRasterCanvas *Raster() const { return FRaster.get(); }
 
-  // Sends the Count rectangles of the raster (clipped to it) to the window. Through
-  // shared memory the server reads them later, from the raster itself: nothing may draw
-  // on the raster before WaitUntilRead (Put waits itself).
+  // Sends the Count rectangles of the raster to the window: each clipped to the raster
+  // and, through shared memory, widened to whole 4-pixel columns. Through shared memory
+  // the server reads them later, from the raster itself: nothing may draw on the raster
+  // before WaitUntilRead (Put waits itself).
   void Put(const TRect *Rects, int32_t Count);
-  // The part of the window that a put of R covers: R clipped to the raster and, through
-  // shared memory, widened to whole 4-pixel columns. Empty without a raster.
-  TRect SentArea(const TRect &R) const;
   // Returns once the server has read the last put's pixels: at once, unless it lags
   // (TakeEvent has usually had its word already).
   void WaitUntilRead();
   // Whether Event is the server's word that it has read this window's last put; if so
   // it is taken. Give it every event the program reads.
   bool TakeEvent(const XEvent &Event);
-  // How many requests Put sent in all.
-  int64_t Requests() const { return FRequests; }
 
  private:
   void Release();
+  // The part of the window that a put of R covers (see Put); empty without a raster.
+  TRect SentArea(const TRect &R) const;
   XImage *MakeSharedImage(unsigned Width, unsigned Height);
   // The raster's pixels of R into the image, converted to its format where it differs.
   void Prepare(const TRect &R);
@@ -73,50 +71,4 @@ class TX11Presenter {
   bool FPending = false;         // a shared put the server has not yet said it read
   std::unique_ptr<TRasterCanvas> FRaster;
   XRectangle FClip[TChangeCanvas::MaxRects]{};
-  int64_t FRequests = 0;
 };
-
-// At most one presented frame in each display frame.
-class TFramePacer {
- public:
-  explicit TFramePacer(int64_t FrameNanoseconds) : FFrame(FrameNanoseconds) {}
-  int64_t Frame() const { return FFrame; }
-  // Whether a frame may be presented at Now; if so it counts as presented.
-  bool Due(int64_t Now);
-
- private:
-  int64_t FFrame;
-  int64_t FNext = 0;
-};
-
-// The canvas a window's battle draws on: the raster's changes, presented on Present, and
-// a ground flash's peak presented the moment it is drawn and then held for a frame, so
-// that the white dome is on screen for a frame, as the eye sees it on Windows.
-class TPresentedCanvas : public TChangeCanvas {
- public:
-  TPresentedCanvas(TX11Presenter &Presenter, TFramePacer &Pacer);
-  // The presenter's raster made anew at the size (TX11Presenter::Resize), drawn on from
-  // now on and all of it changed. False when it cannot be had.
-  bool Resize(int32_t Width, int32_t Height, int32_t Scale);
-  // The changes since the last present, to the window; nothing while a flash's peak is
-  // held (the changes wait for the next frame).
-  void Present();
-  // How many frames were presented, peaks included.
-  int64_t Frames() const { return FFrames; }
-
- protected:
-  void PenChanging(TColor From, TColor To) override;
-
- private:
-  void Send();
-
-  TX11Presenter &FPresenter;
-  const TFramePacer &FPacer;
-  int64_t FHeldUntil = 0;
-  TRect FTaken[MaxRects]{};
-  int64_t FFrames = 0;
-};
-
-// The display's frame time: the slowest monitor's, from its RandR mode where the server
-// gives one, else 1/60 s.
-int64_t DisplayFrameNanoseconds(Display *D, Window Root);
