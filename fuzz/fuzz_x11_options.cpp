@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_common.h"
 #include "platform/x11/x11_options.h"
 #include "settings/settings.h"
-#include "ui/scaled_canvas.h"
+#include "ui/pixel_scale.h"
 
 namespace {
 

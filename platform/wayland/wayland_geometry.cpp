@@ -1,6 +1,6 @@
 #include "platform/wayland/wayland_geometry.h"
 
-#include "ui/scaled_canvas.h"
+#include "ui/pixel_scale.h"
 
 TSurfaceGeometry SurfaceGeometry(int32_t LogicalWidth, int32_t LogicalHeight, int32_t OutputScale,
                                  int32_t Preferred120, int32_t ForcedScale) {

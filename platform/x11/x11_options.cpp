@@ -8,7 +8,7 @@
 #include "shell/options.h"
 #include "shell/switches.h"
 #include "shell/window_battle.h"
-#include "ui/scaled_canvas.h"
+#include "ui/pixel_scale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "ui/scaled_canvas.h"
+#include "ui/pixel_scale.h"
 
 namespace {
 

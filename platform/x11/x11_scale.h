@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/scaled_canvas.h"  // WindowPixelScale
+#include "ui/pixel_scale.h"  // WindowPixelScale
 
 // A screen as the server describes it: its size in pixels and in millimetres (0 or less
 // where the server does not know).

@@ -114,6 +114,8 @@ TEST(X11Options, WindowIdsAreDecimalOrHexWithin32Bits) {
       {"x5", false, 0},
       {"0x-5", false, 0},
       {"0x 5", false, 0},
+      {"0x+5", false, 0},
+      {"0x0x5", false, 0},
       {"0x1g", false, 0},
       {"0b101", false, 0},
       {"1e3", false, 0},

@@ -1595,3 +1595,44 @@ TEST(X11Saver, OwnWindowNamesItsProcessHostCommandAndSize) {
   ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
   std::filesystem::remove_all(Dir);
 }
+
+// _NET_WM_ICON: the 32 and 16 pixel icons, each its width, its height and then its pixels
+// as opaque 0xAARRGGBB, a long each.
+TEST(X11Saver, OwnWindowCarriesItsIconInBothSizes) {
+  Display *D = TXvfb::Get().Connection();
+  ASSERT_NE(D, nullptr);
+  const std::string Dir = MakeTempDir("wm-icon");
+  TChild Saver({TOLVANE, "--window", "--seed", "4"}, SaverEnv(Dir));
+  Window Win = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Win = FindSaverWindow(D, false)) != 0; }, 5000)) << Saver.Err();
+
+  Atom Type = 0;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char *Data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(D, Win, XInternAtom(D, "_NET_WM_ICON", False), 0, 1 << 16,
+                               False, AnyPropertyType, &Type, &Format, &Count, &After, &Data),
+            Success);
+  ASSERT_NE(Data, nullptr) << "no _NET_WM_ICON";
+  EXPECT_EQ(Type, XA_CARDINAL);
+  EXPECT_EQ(Format, 32);
+  EXPECT_EQ(After, 0u);
+  // Xlib hands each 32-bit value over in a long, sign-extended.
+  const long *Longs = reinterpret_cast<const long *>(Data);
+  const std::vector<uint32_t> Got(Longs, Longs + Count);
+  std::vector<uint32_t> Expected;
+  for (const TPicture *Icon : {&Icon32Picture, &Icon16Picture}) {
+    Expected.push_back(uint32_t(Icon->Width));
+    Expected.push_back(uint32_t(Icon->Height));
+    for (int I = 0; I < Icon->Width * Icon->Height; ++I) {
+      const TColor C = Palette16[Icon->Pixels[I] & 15];
+      const uint32_t Red = C >> 16 & 0xFF, Green = C >> 8 & 0xFF, Blue = C & 0xFF;
+      Expected.push_back(0xFFu << 24 | Red << 16 | Green << 8 | Blue);
+    }
+  }
+  EXPECT_EQ(Got, Expected);
+  XFree(Data);
+
+  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
+  std::filesystem::remove_all(Dir);
+}
