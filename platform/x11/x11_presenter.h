@@ -1,9 +1,8 @@
 // The battle drawn in memory and shown in an X window: only the rectangles it is handed
-// go to the server. Where the server offers MIT-SHM (a
-// local display) the battle draws straight into shared memory and a frame is two
-// requests: the rectangles as the GC's clip, then one XShmPutImage of their bounding box.
-// Elsewhere (a remote display) each rectangle is an XPutImage of its own, merged where
-// one is cheaper.
+// go to the server. Where the server offers MIT-SHM (a local display) the battle draws
+// straight into shared memory and a put is two requests: the rectangles as the GC's clip,
+// then one XShmPutImage of their bounding box. Elsewhere (a remote display) each
+// rectangle is an XPutImage of its own.
 #pragma once
 
 #include <X11/Xlib.h>

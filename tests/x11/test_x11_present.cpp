@@ -299,7 +299,7 @@ TEST_F(PresentTest, SharedMemoryFramesAreTwoRequestsHoweverMuchChanged) {
     EXPECT_LE(NextRequest(D) - Before, 2u) << "frame " << Frame;
     Sent += NextRequest(D) != Before;
   }
-  EXPECT_GT(Sent, 50) << "frames reached the server";
+  EXPECT_GE(Sent, 90) << "frames reached the server";
   XSync(D, False);
   EXPECT_EQ(Differences(), 0);
 }
@@ -428,7 +428,7 @@ TEST_F(PresentTest, TicksAndFramesAllocateNothing) {
         XFlush(D);
       }
       EXPECT_EQ(AllocationCount(), Before);
-      EXPECT_GT(Sent, 500) << "frames were presented";
+      EXPECT_GE(Sent, 900) << "frames were presented";
       TearDown();
       Win = 0;
     }
