@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/wayland/layer_shell.h"
 #include "platform/wayland/wayland_canvas.h"

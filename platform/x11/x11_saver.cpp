@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle.h"
 #include "display/pictures.h"
 #include "platform/x11/clock.h"
 #include "platform/x11/fps_meter.h"
