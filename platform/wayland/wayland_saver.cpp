@@ -80,10 +80,7 @@ struct TSurface {
   std::vector<TOutput *> Entered;  // the window: the outputs it shows on
   TSurfaceGeometry Geometry;
   uint32_t SeedOffset = 0;
-  // When the battle's ticks are due, from its first frame on; MostTicks is its share of
-  // ticks a frame.
-  std::optional<TTickPacer> Ticks;
-  int64_t MostTicks = 0;
+  std::optional<TTickPacer> Ticks;  // when the battle's ticks are due, from its first frame
   std::unique_ptr<TWaylandCanvas> Canvas;
   std::unique_ptr<TWindowBattle> Battle;  // draws on Canvas, so destroyed first
 
@@ -621,17 +618,15 @@ void TWaylandSaver::Draw(TSurface &S) {
   const int64_t Now = NowNanoseconds();
   const int64_t Period = O.DelayMicroseconds * 1000;
   // At most a frame's worth of ticks and two more, as on X11: after a stall (an output
-  // asleep, a hidden window) the battle goes on from where it stopped. The slowest
-  // output can change as outputs come and go; the share follows it, the ticks keep
-  // their times.
+  // asleep, a hidden window) the battle goes on from where it stopped.
   const int64_t MostTicks = FrameNanoseconds() / std::max<int64_t>(Period, 1) + 2;
-  if (!S.Ticks || S.MostTicks != MostTicks) {
+  if (!S.Ticks) {
     // The first frame shows the start: the first tick is a period after it.
-    const int64_t From = S.Ticks ? S.Ticks->Next() - Period : Now;
     S.Ticks.emplace(Period, MostTicks);
-    S.Ticks->Restart(From);
-    S.MostTicks = MostTicks;
+    S.Ticks->Restart(Now);
   }
+  // The slowest output changes as outputs come and go; the share follows it.
+  S.Ticks->SetMostTicks(MostTicks);
   while (S.Ticks->TakeOne(Now)) {
     S.Battle->Tick();
     // A ground flash's peak waits in a buffer: it is this frame, and the ticks due after
