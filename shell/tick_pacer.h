@@ -37,8 +37,11 @@ class TTickPacer {
   // from Now.
   void Settle(int64_t Now) {
     if (FNext <= Now) FNext = Now + FPeriod;
-    FTaken = 0;
+    NewShare();
   }
+  // Ends a wake-up that stopped between ticks (a frame to show first): the next wake-up
+  // has a whole share and goes on with the ticks still due, skipping none.
+  void NewShare() { FTaken = 0; }
   // A whole wake-up: how many ticks are due now (0 .. MostTicks), counted as run.
   int64_t TakeDue(int64_t Now) {
     int64_t Due = 0;

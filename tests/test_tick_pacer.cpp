@@ -76,6 +76,20 @@ TEST(Pacing, TicksTakenOneAtATimeKeepTheShare) {
   EXPECT_TRUE(Pacer.TakeOne(110));
 }
 
+// A wake-up that stops between ticks skips none of those still due: the next has a whole
+// share for them.
+TEST(Pacing, ANewShareSkipsNothing) {
+  TTickPacer Pacer(10, 2);
+  Pacer.Restart(0);
+  EXPECT_TRUE(Pacer.TakeOne(100));
+  Pacer.NewShare();
+  EXPECT_EQ(Pacer.Next(), 20);
+  EXPECT_TRUE(Pacer.TakeOne(100));
+  EXPECT_TRUE(Pacer.TakeOne(100));
+  EXPECT_FALSE(Pacer.TakeOne(100));
+  EXPECT_EQ(Pacer.Next(), 40);
+}
+
 // A new share keeps the ticks' clock: the tick that was due stays due.
 TEST(Pacing, ANewShareKeepsTheClock) {
   TTickPacer Pacer(10, 2);

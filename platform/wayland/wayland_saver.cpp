@@ -634,7 +634,7 @@ void TWaylandSaver::Draw(TSurface &S) {
     if (S.Canvas->PeakWaiting()) break;
   }
   if (S.Canvas->PeakWaiting())
-    S.Ticks->Settle(S.Ticks->Next() - 1);  // a fresh share next frame, no tick skipped
+    S.Ticks->NewShare();
   else
     S.Ticks->Settle(Now);
   S.Canvas->Present();
