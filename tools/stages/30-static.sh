@@ -4,7 +4,7 @@
 # Any finding fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh cmake ninja-build clang clang-tidy cppcheck libgtest-dev libgmock-dev \
+bash tools/install-deps.sh --for build static
   libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev \
   libwayland-dev libwayland-bin wayland-protocols pkg-config
 

@@ -5,7 +5,7 @@
 # Any failing test fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh chromium fonts-ipafont-gothic fonts-wqy-microhei emscripten cmake ninja-build g++ \
+bash tools/install-deps.sh --for web web-tests
   libpng-dev libgif-dev python3
 
 start=$SECONDS
