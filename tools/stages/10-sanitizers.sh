@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh --for build x11-tests
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev xvfb xdotool x11-apps x11-utils
 
 start=$SECONDS
 # The asan preset (build-asan) holds the sanitizers' flags.

@@ -5,8 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh --for build static
-  libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev \
-  libwayland-dev libwayland-bin wayland-protocols pkg-config
 
 start=$SECONDS
 build=build-tidy  # the tidy preset's: configured only, every optional part on

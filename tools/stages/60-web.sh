@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/install-deps.sh --for web web-tests
-  libpng-dev libgif-dev python3
 
 start=$SECONDS
 logs=$(mktemp -d)
