@@ -2,7 +2,7 @@
 # Builds the Windows packages into OUT_DIR from build-win/Tolvane.scr (cross-built or
 # brought up to date first): Tolvane-<version>-setup.exe, the installer made by makensis
 # from packaging/windows/tolvane.nsi, and Tolvane-<version>-win64.zip with the saver,
-# README.txt and LICENSE.txt (CR LF line ends). The version is the build's project().
+# README.txt and LICENSE.txt (CR LF line ends). The version is project()'s (tools/version.sh).
 set -euo pipefail
 out=${1:?usage: package-windows.sh OUT_DIR}
 mkdir -p "$out"
@@ -10,10 +10,9 @@ out=$(cd "$out" && pwd)
 cd "$(dirname "$0")/.."
 win=${TOLVANE_WIN_BUILD:-build-win}
 
-bash tools/install-deps.sh g++-mingw-w64-x86-64-posix cmake ninja-build nsis zip
+bash tools/install-deps.sh --for build windows
 bash tools/build-windows.sh
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
-[ -n "$version" ] || { echo "no CMAKE_PROJECT_VERSION in $win/CMakeCache.txt" >&2; exit 1; }
+version=$(bash tools/version.sh)
 
 makensis -V2 -WX -DVERSION="$version" -DBUILD_DIR="$PWD/$win" -DOUT_DIR="$out" \
   packaging/windows/tolvane.nsi

@@ -26,7 +26,7 @@ bash tools/web.sh
 bash tools/package-windows.sh dist
 # The page's files at the zip's top, so that a static host serves the unpacked folder as
 # it is and Lively Wallpaper imports the zip itself.
-version=$(sed -n 's/^project(Tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(bash tools/version.sh)
 (cd build-web && zip -qrX "../dist/tolvane-web-$version.zip" . -x 'cmake/*')
 (cd dist && sha256sum -- * >SHA256SUMS)
 ls -l dist

@@ -3,10 +3,14 @@
 # its manifest, icons (drawn by a native tolvane-icons, built in build-web-icons/) and
 # service worker.
 # With --serve it then serves the page on 127.0.0.1 (port $PORT, default 8000) and prints
-# the address.
+# the address. It installs nothing (the Debian package's build runs it): what it needs is
+# tools/packages/web.txt, which `bash tools/install-deps.sh --for web` installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh emscripten cmake ninja-build python3 g++ libpng-dev libgif-dev
+for tool in emcc cmake ninja c++ pkg-config; do
+  command -v "$tool" >/dev/null ||
+    { echo "web.sh: no $tool here: bash tools/install-deps.sh --for web" >&2; exit 1; }
+done
 # The presets web (emscripten's toolchain, with the NODE_PATH its optimizer needs to find
 # Debian's acorn) and web-icons (native) in CMakePresets.json.
 cmake --preset web >/dev/null

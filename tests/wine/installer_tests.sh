@@ -3,8 +3,8 @@
 # the version in CMakeLists.txt, and the Tolvane-<version>-win64.zip beside it. Installs,
 # runs and uninstalls them on a fresh prefix and an own Xvfb; the prefix, the screenshots
 # and the log go to build-win (or $TOLVANE_WIN_BUILD) as installer-prefix,
-# installer-shots and installer-tests.log. Further arguments select tests by name.
-# The last line is "N passed, M failed".
+# installer-shots and installer-tests.xml (pytest's report). Further arguments go to
+# pytest (-k to select tests by name). Exits with pytest's status.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 setup=${1:?usage: installer_tests.sh SETUP_EXE [pytest argument ...]}
@@ -15,8 +15,7 @@ work=${TOLVANE_WIN_BUILD:-build-win}
 # shellcheck source=tests/wine/session.sh
 source "$here/session.sh"
 
-version=$(sed -n 's/^project(Tolvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || setup_failed "no version in $root/CMakeLists.txt"
+version=$(bash "$root/tools/version.sh") || setup_failed "no version"
 [ -f "$setup" ] || setup_failed "no $setup"
 setup=$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")
 [ "$(basename "$setup")" = "Tolvane-$version-setup.exe" ] ||
@@ -26,13 +25,13 @@ zip=$(dirname "$setup")/Tolvane-$version-win64.zip
 mkdir -p "$work"
 
 # The probe reads the installer's pages from its own process.
-probe=$work/probe.exe
-cross "$probe" "$here/probe.cpp" -municode -lgdi32
+helpers "$work" probe
 
 session_start "$work/installer-prefix"
 
 rm -rf "$work/installer-shots"
-session_run "$work/installer-tests.log" env TOLVANE_SETUP="$setup" TOLVANE_ZIP="$zip" \
-  TOLVANE_VERSION="$version" TOLVANE_LICENSE="$root/LICENSE" TOLVANE_PROBE="$probe" \
-  TOLVANE_SHOTS="$work/installer-shots" TOLVANE_LOG="$work/installer-tests.log" \
-  timeout -k 10 900 "${pytest[@]}" "$here/installer_tests.py" "$@"
+session_run env TOLVANE_SETUP="$setup" TOLVANE_ZIP="$zip" \
+  TOLVANE_VERSION="$version" TOLVANE_LICENSE="$root/LICENSE" TOLVANE_PROBE="$work/probe.exe" \
+  TOLVANE_SHOTS="$work/installer-shots" \
+  timeout -k 10 900 "${pytest[@]}" "$here/installer_tests.py" \
+  --junitxml="$work/installer-tests.xml" "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the several-monitor Wine tests of the Tolvane.scr in BUILD_DIR (monitor_tests.py)
 # on an own Xvfb whose screen the tests lay out as monitors with xrandr, in a fresh prefix
-# of its own that reads those monitors through Xinerama. Builds the probe if missing.
-# Further arguments go to pytest. The last line is "N passed, M failed".
+# of its own that reads those monitors through Xinerama. Builds the helpers where they are
+# not up to date. Further arguments go to pytest. Exits with pytest's status; its report
+# is also in BUILD_DIR/wine-monitor-tests.xml.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: monitors.sh BUILD_DIR [pytest argument ...]}" && pwd)
@@ -11,8 +12,7 @@ shift
 source "$here/session.sh"
 
 [ -f "$build/Tolvane.scr" ] || setup_failed "no $build/Tolvane.scr"
-probe=$build/probe.exe
-cross "$probe" "$here/probe.cpp" -municode -lgdi32
+helpers "$build" probe doubles
 
 # The union of every layout the tests make, in X root pixels.
 session_start "$build/wineprefix-monitors" 2304x1024
@@ -25,7 +25,7 @@ for value in UseXRandR UseXVidMode; do
 done
 
 rm -rf "$build/wine-shots-monitors"
-session_run "$build/wine-monitor-tests.log" env TOLVANE_SCR="$build/Tolvane.scr" \
-  TOLVANE_PROBE="$probe" TOLVANE_DOUBLES="$build/doubles" \
-  TOLVANE_SHOTS="$build/wine-shots-monitors" TOLVANE_LOG="$build/wine-monitor-tests.log" \
-  timeout -k 10 600 "${pytest[@]}" "$here/monitor_tests.py" "$@"
+session_run env TOLVANE_SCR="$build/Tolvane.scr" TOLVANE_PROBE="$build/probe.exe" \
+  TOLVANE_DOUBLES="$build/doubles" TOLVANE_SHOTS="$build/wine-shots-monitors" \
+  timeout -k 10 600 "${pytest[@]}" "$here/monitor_tests.py" \
+  --junitxml="$build/wine-monitor-tests.xml" "$@"

@@ -1,30 +1,29 @@
 # shellcheck shell=bash
-# Sourced by the Wine test scripts: a display and a fresh Wine prefix of their own, a
-# runner in the background whose last line is "N passed, M failed", and the clean-up of
-# all of it on exit, also on failure or a signal.
+# Sourced by the Wine test scripts: a display and a fresh Wine prefix of their own, the
+# runner in the background, and the clean-up of all of it on exit, also on failure or a
+# signal.
 #   session_start PREFIX [WxH]
 #                          starts Xvfb on a free display (1024x768, or WxH kept through
 #                          every client's end, for monitors laid out on it by xrandr)
 #                          and makes a fresh prefix there
-#   cross OUT SRC FLAGS... cross-builds a test helper unless it is up to date
-#   session_run LOG CMD... runs the runner, its lines also in LOG; exits with its status
+#   helpers OUT TARGET...  cross-builds the test helpers into OUT (tests/wine/Makefile:
+#                          probe, doubles) where they are not up to date
+#   session_run CMD...     runs the runner; exits with its status
 #   "${pytest[@]}" FILE [ARGS...]
 #                          the runner: Debian's pytest on a suite, ARGS passed on
-#                          (e.g. -k dialog); conftest.py prints the lines
+#                          (e.g. -k dialog)
 
 export WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY
 session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 session_xvfb_pid=""
 session_runner_pid=""
-session_log=""
 session_display_file=""
 # Debian's own Python, which has python3-pytest, whatever python3 comes first on PATH.
 pytest=(/usr/bin/python3 -m pytest)
 
 setup_failed() {
-  echo "FAIL setup: $1"
-  echo "0 passed, 1 failed"
+  echo "setup failed: $1" >&2
   exit 1
 }
 
@@ -32,8 +31,7 @@ session_cleanup() {
   if [ -n "$session_runner_pid" ]; then
     kill "$session_runner_pid" 2>/dev/null || true
     wait "$session_runner_pid" 2>/dev/null || true
-    echo "FAIL runner: interrupted"
-    echo "$(grep -c '^PASS ' "$session_log") passed, $(($(grep -c '^FAIL ' "$session_log") + 1)) failed"
+    echo "the runner was interrupted" >&2
   fi
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
@@ -47,16 +45,13 @@ session_cleanup() {
 trap session_cleanup EXIT
 trap 'exit 130' INT TERM
 
-cross() {
-  local out=$1 src=$2
-  shift 2
-  [ -f "$out" ] && [ "$out" -nt "$src" ] && [ "$out" -nt "$session_dir/double_log.h" ] && return 0
-  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -s -o "$out" "$src" "$@" \
-    >"$out.log" 2>&1 || {
-    head -n 20 "$out.log"
-    setup_failed "cannot build $(basename "$out") (log: $out.log)"
+helpers() {
+  local out=$1
+  shift
+  make -s -C "$session_dir" OUT="$out" "$@" >"$out/helpers.log" 2>&1 || {
+    head -n 20 "$out/helpers.log"
+    setup_failed "cannot build the test helpers (log: $out/helpers.log)"
   }
-  rm -f "$out.log"
 }
 
 session_start() {
@@ -131,20 +126,11 @@ EOF
 }
 
 session_run() {
-  session_log=$1
-  shift
-  : >"$session_log"
-  # In the background, so that a signal reaches the traps at once; a summary is made from
-  # the log should the runner end without one.
+  # In the background, so that a signal reaches the traps at once.
   "$@" &
   session_runner_pid=$!
   local rc=0
   wait "$session_runner_pid" || rc=$?
   session_runner_pid=""
-  if ! tail -n1 "$session_log" | grep -Eq '^[0-9]+ passed, [0-9]+ failed$'; then
-    echo "FAIL runner: ended with status $rc before its summary"
-    echo "$(grep -c '^PASS ' "$session_log") passed, $(($(grep -c '^FAIL ' "$session_log") + 1)) failed"
-    exit 1
-  fi
   exit "$rc"
 }

@@ -2,8 +2,7 @@
 waiting, checks, the X side (windows, keys, pointer, screenshots) and tables of cases.
 
 session.sh prepares the prefix and the display and the calling script sets WINEPREFIX,
-DISPLAY, TOLVANE_SHOTS (where screenshots go) and TOLVANE_LOG (a copy of the report's
-lines, which conftest.py writes).
+DISPLAY and TOLVANE_SHOTS (where screenshots go).
 """
 
 import glob
@@ -17,7 +16,6 @@ import pytest
 
 PREFIX = os.environ["WINEPREFIX"]
 SHOTS = os.environ.get("TOLVANE_SHOTS", "")
-LOG = os.environ.get("TOLVANE_LOG", "")
 # Window captions reach X in Japanese only under a Japanese locale.
 WINE_ENV = dict(os.environ, LC_ALL="ja_JP.UTF-8", WINEDEBUG="-all")
 

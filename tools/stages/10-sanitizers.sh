@@ -5,8 +5,7 @@
 # when the result looks right.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev libpng-dev libgif-dev \
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev xvfb xdotool x11-apps x11-utils
+bash tools/install-deps.sh --for build x11-tests
 
 start=$SECONDS
 # The asan preset (build-asan) holds the sanitizers' flags.

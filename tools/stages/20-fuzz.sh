@@ -5,7 +5,7 @@
 #   FUZZ_SECONDS=600 bash tools/stages/20-fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh cmake ninja-build clang libclang-rt-14-dev libpng-dev libgif-dev
+bash tools/install-deps.sh --for build fuzz
 
 seconds=${FUZZ_SECONDS:-30}
 start=$SECONDS
@@ -23,7 +23,7 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # One target: fuzz a copy of its corpus (so the repository is never written), with
-# failing inputs saved in the scratch directory.
+# failing inputs saved in the scratch directory. Its status goes to a file for the report.
 run() {
   local name=$1 dir="$work/$1"
   mkdir -p "$dir/corpus" "$dir/artifacts"
@@ -36,18 +36,11 @@ run() {
     -artifact_prefix="$dir/artifacts/" >"$dir/log" 2>&1 || rc=$?
   echo "$rc" >"$dir/rc"
 }
+export -f run
+export work build seconds
 
 # Two at a time, one per core.
-pids=()
-for name in "${targets[@]}"; do
-  run "$name" &
-  pids+=($!)
-  if ((${#pids[@]} == 2)); then
-    wait "${pids[0]}"
-    pids=("${pids[@]:1}")
-  fi
-done
-wait
+printf '%s\n' "${targets[@]}" | xargs -P 2 -I {} bash -c 'set -euo pipefail; run "$1"' run {}
 
 failed=0
 for name in "${targets[@]}"; do

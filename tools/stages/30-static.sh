@@ -4,9 +4,7 @@
 # Any finding fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh cmake ninja-build clang clang-tidy cppcheck libgtest-dev libgmock-dev \
-  libbenchmark-dev libpng-dev libgif-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev \
-  libwayland-dev libwayland-bin wayland-protocols pkg-config
+bash tools/install-deps.sh --for build static
 
 start=$SECONDS
 build=build-tidy  # the tidy preset's: configured only, every optional part on

@@ -5,8 +5,7 @@
 # Any failing test fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh chromium fonts-ipafont-gothic fonts-wqy-microhei emscripten cmake ninja-build g++ \
-  libpng-dev libgif-dev python3
+bash tools/install-deps.sh --for web web-tests
 
 start=$SECONDS
 logs=$(mktemp -d)
