@@ -101,9 +101,8 @@ static UINT TicksRunMessage() {
   return Message;
 }
 
-TSaverWindow::TSaverWindow() {
+TSaverWindow::TSaverWindow() : Settings(RunSettings({}, {})) {
   SaverWindow = this;
-  Settings = RunSettings({}, {});
   POINT Cursor{0, 0};
   if (SaverMode == smRun) {
     const std::vector<TMonitorWindow> Layout = MonitorLayout();
