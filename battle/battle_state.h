@@ -37,8 +37,9 @@ constexpr int32_t MaxLevel = 99999;
 // chases enemy slot i), the counters, the threat level, the field, the launchers and the
 // generator. Several battles (one a monitor) take turns in the live one: each is copied
 // in for its ticks and out when another's turn comes, so the passes run on the globals
-// below whatever the number of battles.
-struct TBattleState {
+// below whatever the number of battles. Aligned to a cache line, as the compiler aligns a
+// large table of its own: without it a tick was measured 10 % slower.
+struct alignas(64) TBattleState {
   EnemySlot Enemies[SlotCount];
   InterceptorSlot Interceptors[SlotCount];
   int32_t SingleCount;   // slots in states 1, 3 and 10..29
@@ -67,5 +68,10 @@ inline constexpr int32_t &BaseLX = LiveBattle.BaseLX, &BaseCX = LiveBattle.BaseC
                          &BaseRX = LiveBattle.BaseRX;
 
 // The battle's generator: seed <- seed * 22695477 + 1 (mod 2^32); a draw is bits 16..30.
-void SeedRandom(uint32_t Seed);
-int32_t NextRandom();
+// Inline: the passes draw from it for every free slot every tick.
+inline void SeedRandom(uint32_t Seed) { LiveBattle.RandomSeed = Seed; }
+inline int32_t NextRandom() {
+  uint32_t &Seed = LiveBattle.RandomSeed;
+  Seed = Seed * 22695477u + 1u;
+  return static_cast<int32_t>((Seed >> 16) & 0x7FFF);
+}
