@@ -2,6 +2,9 @@
 // outputs of different sizes, one at scale 2, and cage (no layer-shell) for the
 // full-screen fallback. The compositor and the saver run as an unprivileged user.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
 // After gtest: the support brings Xlib's macros.
 #include "tests/wayland/wayland_test_support.h"
 
@@ -184,6 +187,12 @@ TEST(WaylandSaver, AWindowOfItsOwnRestartsOnANewSizeAndEndsWhenClosed) {
     return Tree.Out.find("\"app_id\": \"tolvane\"") != std::string::npos;
   }, 20000)) << Tree.Out << Run.Err();
   EXPECT_NE(Tree.Out.find("\"name\": \"Tolvane\""), std::string::npos);
+  // Shown first (its markers' lime on the screen): a window made floating before it is
+  // shown is placed by sway where it maps, not where it was moved to.
+  ASSERT_TRUE(WaitFor([&] {
+    const TPixels P = Sway->Screenshot("HEADLESS-1");
+    return std::find(P.Rgb.begin(), P.Rgb.end(), 0x00FF00u) != P.Rgb.end();
+  }, 20000)) << Run.Err();
   // Floating at 500 x 300: the battle starts again on that field.
   ASSERT_EQ(Sway->SwayMsg({"[app_id=tolvane]", "floating", "enable,", "resize", "set", "500",
                            "300,", "move", "position", "0", "0"})
