@@ -17,6 +17,10 @@ inline uint32_t CalendarSeconds() { return static_cast<uint32_t>(std::time(nullp
 // The saver window as the battle sees it, the pixel-scale canvas between the battle and
 // the window's own canvas, and the battle's state while another battle is current.
 class TWindowBattle {
+  // While another battle is current; a fresh one is empty. First: it is aligned to a cache
+  // line, and the members after it then pack without padding.
+  TBattleState State{};
+
  public:
   // Real is the window's canvas, in real pixels; it must outlive this battle.
   explicit TWindowBattle(TCanvas &Real);
@@ -42,6 +46,5 @@ class TWindowBattle {
   void MakeCurrent();
 
  private:
-  TBattleState State{};  // while another battle is current; a fresh one is empty
-  bool Saved = false;    // State has been saved once
+  bool Saved = false;  // State has been saved once
 };
