@@ -1534,7 +1534,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 // Its own window tells the window manager what desktop programs tell it: the process,
-// the host, the command line, the size wanted and the input and state hints.
+// the host, the command line, the size wanted, the input and state hints, the class and
+// the icon.
 TEST(X11Saver, OwnWindowNamesItsProcessHostCommandAndSize) {
   Display *D = TXvfb::Get().Connection();
   ASSERT_NE(D, nullptr);
@@ -1592,24 +1593,9 @@ TEST(X11Saver, OwnWindowNamesItsProcessHostCommandAndSize) {
   XFree(Class.res_name);
   XFree(Class.res_class);
 
-  ASSERT_NO_FATAL_FAILURE(EndBySignal(Saver));
-  std::filesystem::remove_all(Dir);
-}
-
-// _NET_WM_ICON: the 32 and 16 pixel icons, each its width, its height and then its pixels
-// as opaque 0xAARRGGBB, a long each.
-TEST(X11Saver, OwnWindowCarriesItsIconInBothSizes) {
-  Display *D = TXvfb::Get().Connection();
-  ASSERT_NE(D, nullptr);
-  const std::string Dir = MakeTempDir("wm-icon");
-  TChild Saver({TOLVANE, "--window", "--seed", "4"}, SaverEnv(Dir));
-  Window Win = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Win = FindSaverWindow(D, false)) != 0; }, 5000)) << Saver.Err();
-
-  Atom Type = 0;
-  int Format = 0;
-  unsigned long Count = 0, After = 0;
-  unsigned char *Data = nullptr;
+  // _NET_WM_ICON: the 32 and 16 pixel icons, each its width, its height and then its
+  // pixels as opaque 0xAARRGGBB, a long each.
+  Data = nullptr;
   ASSERT_EQ(XGetWindowProperty(D, Win, XInternAtom(D, "_NET_WM_ICON", False), 0, 1 << 16,
                                False, AnyPropertyType, &Type, &Format, &Count, &After, &Data),
             Success);
