@@ -617,9 +617,9 @@ int64_t TWaylandSaver::FrameNanoseconds() const {
 void TWaylandSaver::Draw(TSurface &S) {
   const int64_t Now = NowNanoseconds();
   const int64_t Period = O.DelayMicroseconds * 1000;
-  // At most a frame's worth of ticks and two more, as on X11: after a stall (an output
-  // asleep, a hidden window) the battle goes on from where it stopped.
-  const int64_t MostTicks = FrameNanoseconds() / std::max<int64_t>(Period, 1) + 2;
+  // As many ticks a frame as on X11: after a stall (an output asleep, a hidden window) the
+  // battle goes on from where it stopped.
+  const int64_t MostTicks = TicksAFrame(FrameNanoseconds(), Period);
   if (!S.Ticks) {
     // The first frame shows the start: the first tick is a period after it.
     S.Ticks.emplace(Period, MostTicks);

@@ -21,3 +21,10 @@ inline timespec Timespec(int64_t Nanoseconds) {
 inline int64_t FrameNanosecondsAt(double Hz) {
   return Hz >= 20 && Hz <= 1000 ? int64_t(1e9 / Hz) : 1000000000 / 60;
 }
+
+// The most ticks Period apart one frame of Frame runs: a frame's worth and two more, so
+// that the battle keeps its pace whatever the frame's phase, and after a stall skips ahead
+// rather than catching up in a burst.
+inline int64_t TicksAFrame(int64_t Frame, int64_t Period) {
+  return Frame / (Period > 1 ? Period : 1) + 2;
+}

@@ -550,12 +550,11 @@ void TX11Saver::Handle(const XEvent &E) {
 bool TX11Saver::Run() {
   const int Fd = ConnectionNumber(D);
   // Woken once a display frame (as a stock hack sleeps between its frames), the saver
-  // runs the ticks that are due, then presents; events are read at each wake-up. At most
-  // a frame's worth of ticks and two more: after a stall the battle skips ahead rather
-  // than catching up in a burst.
+  // runs the ticks that are due (TicksAFrame at most), then presents; events are read at
+  // each wake-up.
   const int64_t Frame = Pacer.Frame();
   const int64_t Period = O.DelayMicroseconds * 1000;
-  TTickPacer Ticks(Period, Frame / std::max<int64_t>(Period, 1) + 2);
+  TTickPacer Ticks(Period, TicksAFrame(Frame, Period));
   Ticks.Restart(NowNanoseconds());
   int64_t Wake = NowNanoseconds();
   bool WasPaused = false;
