@@ -22,18 +22,19 @@ lintian --fail-on error,warning "$deb"
 # removal would take away what was), and what the tests bring is purged afterwards.
 [ "$(id -u)" -eq 0 ] || { echo "release: the package's tests install it, so they need root"; exit 1; }
 installed_before=$(mktemp)
+installed() {  # the installed packages' names, sorted
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 != "un" { print $2 }' | sort
+}
 purge_added() {
   local added
-  mapfile -t added < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
-    awk '$1 != "un" { print $2 }' | sort | comm -13 "$installed_before" -)
+  mapfile -t added < <(installed | comm -13 "$installed_before" -)
   if ((${#added[@]})); then
     echo "release: purging what the package's tests installed: ${added[*]}"
     apt-get purge -y -qq "${added[@]}" >/dev/null
   fi
   rm -f "$installed_before"
 }
-dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 != "un" { print $2 }' | sort \
-  >"$installed_before"
+installed >"$installed_before"
 if grep -qx tolvane "$installed_before"; then
   echo "release: tolvane is installed already: remove it first"
   exit 1
